@@ -1,0 +1,39 @@
+#include "shell/next_free_name.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace zorella {
+
+EntryLookup PosixFileSearch::Lookup(const std::string& path) const {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) return EntryLookup::kPresent;
+  return (errno == ENOENT || errno == ENOTDIR) ? EntryLookup::kAbsent : EntryLookup::kFailed;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != kPathSeparator && path.back() != '/')) {
+    path += kPathSeparator;
+  }
+  path += name;
+  return path;
+}
+
+std::string PictureName(int number) { return "Phone_" + std::to_string(number) + ".GIF"; }
+
+NameProposal NextFreeName(std::string_view folder, const FileSearch& search) {
+  NameProposal proposal;
+  for (int n = 1;; ++n) {
+    proposal.number = n;
+    proposal.path = JoinPath(folder, PictureName(n));
+    if (n == std::numeric_limits<int>::max() ||
+        search.Lookup(proposal.path) != EntryLookup::kPresent) {
+      return proposal;
+    }
+  }
+}
+
+}  // namespace zorella
