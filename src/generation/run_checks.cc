@@ -1,0 +1,69 @@
+#include "generation/run_checks.h"
+
+#include <cmath>
+
+#include "generation/number_reader.h"
+
+namespace zorella {
+namespace {
+
+RunMessage InputError(std::string_view text) {
+  return RunMessage{std::string(kInputErrorTitle), std::string(text)};
+}
+
+}  // namespace
+
+std::variant<RunSettings, RunMessage> CheckRunValues(double picture_count, double picture_size) {
+  const double count = std::floor(picture_count);
+  if (count > kMaxPictureCount) return InputError(kTooManyPicturesText);
+  if (!(count >= kMinPictureCount)) return InputError(kTooFewPicturesText);
+  const double size = std::floor(picture_size);
+  if (size > kMaxPictureSize) return InputError(kTooLargeText);
+  if (!(size >= kMinPictureSize)) return InputError(kTooSmallText);
+  return MakeRunSettings(static_cast<int>(count), static_cast<int>(size));
+}
+
+std::variant<RunSettings, RunMessage> CheckRunInput(std::string_view count_text,
+                                                    std::string_view size_text) {
+  const double count = ReadNumber(count_text);
+  const double floored = std::floor(count);
+  if (floored > kMaxPictureCount || !(floored >= kMinPictureCount)) {
+    return CheckRunValues(count, 0);
+  }
+  return CheckRunValues(count, ReadNumber(size_text));
+}
+
+RunSettings MakeRunSettings(int picture_count, int picture_size) {
+  RunSettings settings;
+  settings.picture_count = picture_count;
+  settings.picture_size = picture_size;
+  settings.size_high = static_cast<std::uint8_t>(picture_size / 256);
+  settings.size_low = static_cast<std::uint8_t>(picture_size - 256 * settings.size_high);
+  settings.frame_delay = FrameDelay(picture_count);
+  return settings;
+}
+
+std::uint8_t FrameDelay(int picture_count) {
+  // floor(150 / count), overridden above 30 and below 3 pictures; tested in
+  // that order the division never sees a count below 3.
+  if (picture_count < 3) return 50;
+  if (picture_count > 30) return 5;
+  return static_cast<std::uint8_t>(150 / picture_count);
+}
+
+RunMessage ExistingFileMessage(std::string_view path) {
+  std::string text = "В этой папке уже есть такой файл :\r\n";
+  text += path;
+  text += '.';
+  return RunMessage{std::string(kExistingFileTitle), std::move(text)};
+}
+
+RunMessage StoppedMessage() {
+  return RunMessage{std::string(kStoppedTitle), std::string(kStoppedText)};
+}
+
+RunMessage ClosedMessage() {
+  return RunMessage{std::string(kClosedTitle), std::string(kClosedText)};
+}
+
+}  // namespace zorella

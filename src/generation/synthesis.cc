@@ -1,0 +1,86 @@
+#include "generation/synthesis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace zorella {
+namespace {
+
+// Frequency multipliers are 1..3: wave index and carpet indexes are 0..2.
+int Multiplier(std::uint8_t index) { return std::min<int>(index, kMaxWaveIndex) + 1; }
+
+// Every value handled here lies in [1, 127], so truncation is floor.
+inline std::uint8_t Index(double value) {
+  return static_cast<std::uint8_t>(static_cast<int>(value));
+}
+
+}  // namespace
+
+int FrameAmplitude(const PatternParameters& parameters, int picture_count, int current_frame) {
+  const int amplitude =
+      picture_count == 1 ? parameters.AmplitudeBase + 5 : std::abs(64 - current_frame);
+  // Within 0..63 the indexes stay within 0..127.
+  return std::clamp(amplitude, 0, 63);
+}
+
+void FrameSynthesizer::PrepareWaves(int picture_size) {
+  if (wave_size_ == picture_size) return;
+  wave_size_ = picture_size;
+  const double s = picture_size;
+  for (int m = 1; m <= 3; ++m) {
+    wave_[m].resize(picture_size);
+    for (int i = 1; i <= picture_size; ++i) {
+      wave_[m][i - 1] = std::sin(i / s * 6.28 * m + 1.57);
+    }
+  }
+  column_.resize(picture_size);
+}
+
+void FrameSynthesizer::Synthesize(PatternParameters& parameters, int picture_size,
+                                  int picture_count, int current_frame, bool carpet,
+                                  PixelField& field) {
+  if (picture_count > 1) parameters.WaveIndex = 0;
+  const int size = picture_size;
+  field.Resize(size);
+  if (size <= 0) return;
+  PrepareWaves(size);
+
+  const double amplitude = FrameAmplitude(parameters, picture_count, current_frame);
+  const std::vector<double>& wave = wave_[Multiplier(parameters.WaveIndex)];
+  const std::vector<double>& factor1 = wave_[Multiplier(parameters.CarpetIndexX)];
+  const std::vector<double>& factor2 = wave_[Multiplier(parameters.CarpetIndexY)];
+  double* const column = column_.data();
+  for (int j = 0; j < size; ++j) column[j] = amplitude * wave[j];
+
+  if (!carpet) {
+    // Both factors are 1.0 and x * 1.0 == x: every row ANDs its own index
+    // with the same column indexes.
+    indexes_.resize(size);
+    std::uint8_t* const b = indexes_.data();
+    for (int j = 0; j < size; ++j) b[j] = Index(column[j] + 64);
+    for (int i = 0; i < size; ++i) {
+      const std::uint8_t a = Index(amplitude * wave[i] + 64);
+      std::uint8_t* const row = field.Row(i).data();
+      for (int j = 0; j < size; ++j) row[j] = static_cast<std::uint8_t>(a & b[j]);
+    }
+    return;
+  }
+
+  for (int i = 0; i < size; ++i) {
+    const std::uint8_t a = Index(amplitude * wave[i] * factor1[i] + 64);
+    const double f2 = factor2[i];
+    std::uint8_t* const row = field.Row(i).data();
+    for (int j = 0; j < size; ++j) {
+      row[j] = static_cast<std::uint8_t>(a & static_cast<int>(column[j] * f2 + 64));
+    }
+  }
+}
+
+void SynthesizeFrame(PatternParameters& parameters, int picture_size, int picture_count,
+                     int current_frame, bool carpet, PixelField& field) {
+  FrameSynthesizer synthesizer;
+  synthesizer.Synthesize(parameters, picture_size, picture_count, current_frame, carpet, field);
+}
+
+}  // namespace zorella

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "generation/pattern_parameters.h"
+
+namespace zorella {
+
+// The colour indexes (0..127) of one square frame, row-major, row 0 at the
+// top. Rows and columns here count from 0: row r is picture row r + 1.
+// Owned by the caller and reused from frame to frame: Resize keeps the
+// storage, so a run allocates once.
+class PixelField {
+ public:
+  PixelField() = default;
+  explicit PixelField(int size) { Resize(size); }
+
+  // Makes the field size x size; the contents are unspecified until the
+  // next synthesis. REQUIRES: 0 <= size.
+  void Resize(int size) {
+    size_ = size;
+    pixels_.resize(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+  }
+
+  int size() const { return size_; }
+
+  // The pixels of row `row` (0-based), left to right.
+  std::span<const std::uint8_t> Row(int row) const {
+    return std::span<const std::uint8_t>(pixels_).subspan(Offset(row), size_);
+  }
+  std::span<std::uint8_t> Row(int row) {
+    return std::span<std::uint8_t>(pixels_).subspan(Offset(row), size_);
+  }
+
+  std::uint8_t at(int row, int column) const { return pixels_[Offset(row) + column]; }
+  std::uint8_t& at(int row, int column) { return pixels_[Offset(row) + column]; }
+
+  // All pixels, row after row.
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+
+ private:
+  std::size_t Offset(int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(size_);
+  }
+
+  int size_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// Wave amplitude of a frame: AmplitudeBase + 5 for a still picture,
+// |64 - current_frame| in an animation.
+int FrameAmplitude(const PatternParameters& parameters, int picture_count, int current_frame);
+
+// Fills frames. Keeps the waves of the last picture size it saw, so that a
+// run computes each distinct sine once: the column waves once per run, the
+// row waves and carpet factors once per row. The bytes are exactly those of
+// computing, for every pixel (i, j) counted from 1 with S the picture size
+// and k the wave index, in double precision left to right:
+//   factor1 = sin(i / S * 6.28 * (CarpetIndexX + 1) + 1.57) (1.0 without
+//   carpet), factor2 the same with CarpetIndexY, u = sin(i / S * 6.28 *
+//   (k + 1) + 1.57), v the same with j, a = floor(amplitude * u * factor1 +
+//   64), b = floor(amplitude * v * factor2 + 64), pixel = a AND b.
+// Not thread-safe; use one per thread.
+class FrameSynthesizer {
+ public:
+  // Fills `field` (resized to picture_size) with frame `current_frame`
+  // (1..picture_count) of a run of `picture_count` frames. When the run has
+  // more than one frame it first sets parameters.WaveIndex to 0 (it stays 0
+  // for later repeats). `carpet` is the Persian-carpet box as it stands for
+  // this frame.
+  // REQUIRES: 10 <= picture_size <= 1000 (any size >= 1 works),
+  // 1 <= current_frame <= picture_count <= 100, parameters within range.
+  void Synthesize(PatternParameters& parameters, int picture_size, int picture_count,
+                  int current_frame, bool carpet, PixelField& field);
+
+ private:
+  // wave_[m][i - 1] = sin(i / S * 6.28 * m + 1.57) for m = 1..3, i = 1..S.
+  void PrepareWaves(int picture_size);
+
+  int wave_size_ = 0;
+  std::vector<double> wave_[4];
+  std::vector<double> column_;         // amplitude * v per column
+  std::vector<std::uint8_t> indexes_;  // floor(amplitude * v + 64) per column
+};
+
+// One frame with a fresh synthesizer; the same bytes as FrameSynthesizer.
+void SynthesizeFrame(PatternParameters& parameters, int picture_size, int picture_count,
+                     int current_frame, bool carpet, PixelField& field);
+
+}  // namespace zorella
