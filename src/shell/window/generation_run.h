@@ -228,7 +228,9 @@ class GenerationRun {
   bool Interrupted(RunOutput& output);
   void AbortRun(AbortReason reason, RunOutput& output);
   void FinishRun();
-  void FailRun(const FileSinkStatus& status, RunOutput& output);
+  // A stream that could not be created, written or saved: discards it
+  // (`output` may be null), says what failed and returns to idle.
+  void FailRun(const FileSinkStatus& status, RunOutput* output);
   void RefuseStart(const RunMessage& message);
   void ShowIdleProgress();
 
@@ -239,6 +241,7 @@ class GenerationRun {
   const FileSearch& search_;
   RunOutputs& outputs_;
 
+  RunOutput* active_output_ = nullptr;  // the stream of the newest active run
   bool run_active_ = false;
   bool alive_ = false;
   bool ended_ = false;
