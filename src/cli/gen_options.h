@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "generation/pattern_parameters.h"
+
+namespace zorella {
+
+inline constexpr int kMaxBrightness = 100;
+inline constexpr int kMaxContrast = 200;
+inline constexpr int kMobileSize = 128;
+inline constexpr int kMaxJobs = 256;
+
+// What the command line of zorella-gen asks for. Values are checked as far
+// as the option alone allows; the count and size texts are checked later,
+// together, with the run's own checks (CheckRunInput).
+struct GenOptions {
+  std::string count_text = "1";   // read by the number reader
+  std::string size_text = "200";  // read by the number reader
+  bool mobile = false;            // size 128, whatever --size says
+  bool carpet = false;
+  int brightness = 0;                        // -100..100
+  int contrast = 100;                        // 9..200
+  std::optional<PatternParameters> pattern;  // drawn at random when absent
+  std::string output = ".";                  // a folder (lowest free name) or a file path
+  bool quiet = false;                        // no progress bar
+  int jobs = 0;                              // 1..kMaxJobs; 0 means one per core
+  std::optional<std::string> midi;           // write the tune to this file instead of a picture
+  std::array<int, 3> instruments{0, 0, 0};   // counter values 0..255 (solo, chords, bass)
+  bool instruments_given = false;
+  bool help = false;
+  bool version = false;
+};
+
+// A command line that cannot be run: a one-line English description.
+struct UsageError {
+  std::string message;
+};
+
+// Reads the arguments after the program name. Every option takes its value
+// as the next argument or after '=' ("--count 5", "--count=5"). Returns the
+// first problem found: an unknown option, a missing or malformed value, a
+// value out of its range, a pattern code that ParsePatternCode refuses.
+std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);
+
+// The text printed by --help and --version, each ending with a line feed.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace zorella

@@ -1,0 +1,46 @@
+// zorella-gen: makes one picture from the command line (see --help).
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/gen_run.h"
+#include "generation/random_source.h"
+#include "shell/file_search.h"
+
+namespace {
+
+// Set by SIGINT, SIGTERM and SIGHUP: the run then discards its file and ends.
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnSignal(int) { interrupted.store(true, std::memory_order_relaxed); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  zorella::PosixFileSearch search;
+  zorella::ClockSeededRandom random;
+  zorella::GenEnvironment env{.out = std::cout,
+                              .err = std::cerr,
+                              .search = search,
+                              .random = random,
+                              .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
+                              .cores = static_cast<int>(std::thread::hardware_concurrency()),
+                              .interrupted = &interrupted,
+                              .sink_options = {}};
+  const int status = zorella::RunGen(arguments, env);
+  std::cout.flush();
+  // A failed write of the path (a closed pipe, a full disk) is a failure.
+  if (status == zorella::kExitDone && !std::cout) return zorella::kExitNotWritten;
+  return status;
+}

@@ -1,0 +1,190 @@
+#include "cli/parallel_picture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "generation/palette.h"
+#include "generation/synthesis.h"
+#include "gif/lzw_encoder.h"
+#include "gif/stream_writer.h"
+
+namespace zorella {
+namespace {
+
+// The frames of one picture, handed out to workers in order and collected
+// back in order.
+class FramePipeline {
+ public:
+  FramePipeline(const RunSettings& settings, const PatternParameters& parameters, bool carpet,
+                int jobs)
+      : settings_(settings),
+        parameters_(parameters),
+        carpet_(carpet),
+        window_(jobs + 1),
+        slots_(static_cast<std::size_t>(window_)) {}
+
+  // A worker: takes the next frame while the window allows, encodes it.
+  void Work() {
+    try {
+      PatternParameters parameters = parameters_;
+      FrameSynthesizer synthesizer;
+      LzwEncoder encoder;
+      PixelField field;
+      for (;;) {
+        int frame;
+        {
+          std::unique_lock lock(mutex_);
+          work_ready_.wait(lock, [&] {
+            return stopping_ || next_frame_ > settings_.picture_count ||
+                   next_frame_ < next_write_ + window_;
+          });
+          if (stopping_ || next_frame_ > settings_.picture_count) return;
+          frame = next_frame_++;
+        }
+        synthesizer.Synthesize(parameters, settings_.picture_size, settings_.picture_count, frame,
+                               carpet_, field);
+        MemorySink data;
+        encoder.BeginImageData(data);
+        for (int row = 0; row < field.size(); ++row) {
+          if (stop_flag_.load(std::memory_order_relaxed)) return;
+          encoder.EncodeRow(field.Row(row));
+          rows_done_.fetch_add(1, std::memory_order_relaxed);
+        }
+        encoder.EndImageData();
+        {
+          std::lock_guard lock(mutex_);
+          Slot& slot = SlotOf(frame);
+          slot.bytes = std::move(data.bytes());
+          slot.ready = true;
+        }
+        frame_ready_.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      Stop();
+    }
+  }
+
+  // Waits for `frame`, polling `progress`. Returns its bytes, or false
+  // through `stopped` when progress asked to stop or a worker failed.
+  bool Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (failure_) return false;
+      Slot& slot = SlotOf(frame);
+      if (slot.ready) {
+        bytes = std::move(slot.bytes);
+        slot.bytes = {};
+        slot.ready = false;
+        next_write_ = frame + 1;
+        lock.unlock();
+        work_ready_.notify_all();
+        return true;
+      }
+      if (progress) {
+        lock.unlock();
+        if (!progress(rows_done())) return false;
+        lock.lock();
+      }
+      frame_ready_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+
+  void Stop() {
+    stop_flag_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_ready_.notify_all();
+    frame_ready_.notify_all();
+  }
+
+  std::int64_t rows_done() const { return rows_done_.load(std::memory_order_relaxed); }
+  std::exception_ptr failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> bytes;
+    bool ready = false;
+  };
+  Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
+
+  const RunSettings settings_;
+  const PatternParameters parameters_;
+  const bool carpet_;
+  const int window_;  // frames in flight: next_write_ <= frame < next_write_ + window_
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable frame_ready_;
+  std::vector<Slot> slots_;
+  int next_frame_ = 1;
+  int next_write_ = 1;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> stop_flag_{false};
+  std::atomic<std::int64_t> rows_done_{0};
+};
+
+}  // namespace
+
+bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
+                           const PictureOptions& options, ByteSink& sink, int jobs,
+                           const RowsProgress& progress) {
+  jobs = std::clamp(jobs, 1, std::max(1, settings.picture_count));
+  if (jobs == 1) {
+    const std::int64_t size = settings.picture_size;
+    return WritePicture(settings, parameters, options, sink, [&](int frame, int row) {
+      return !progress || progress((frame - 1) * size + row);
+    });
+  }
+
+  // As the window does: an animation draws every frame with wave index 0.
+  if (settings.picture_count > 1) parameters.WaveIndex = 0;
+  WriteStreamHead(settings, ComputeColourTable(parameters, options.brightness, options.contrast),
+                  sink);
+
+  FramePipeline pipeline(settings, parameters, options.carpet, jobs);
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(jobs));
+  bool complete = true;
+  try {
+    for (int k = 0; k < jobs; ++k) workers.emplace_back([&pipeline] { pipeline.Work(); });
+    std::vector<std::uint8_t> bytes;
+    for (int frame = 1; frame <= settings.picture_count && complete; ++frame) {
+      if (!pipeline.Take(frame, progress, bytes)) {
+        complete = false;
+        break;
+      }
+      WriteFrameHead(settings, sink);
+      sink.Append(bytes);
+      bytes = {};
+      if (progress && !progress(pipeline.rows_done())) complete = false;
+    }
+  } catch (...) {
+    pipeline.Stop();
+    for (std::thread& worker : workers) worker.join();
+    throw;
+  }
+  pipeline.Stop();
+  for (std::thread& worker : workers) worker.join();
+  if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
+  if (!complete) return false;
+  WriteTrailer(sink);
+  return true;
+}
+
+}  // namespace zorella

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "generation/pattern_parameters.h"
+#include "generation/run_checks.h"
+#include "gif/byte_sink.h"
+#include "gif/picture_writer.h"
+
+namespace zorella {
+
+// Asked now and then with the rows encoded so far (of picture_count x
+// picture_size); return false to stop the picture. Always called on the
+// thread that called WritePictureOnThreads, at least once per frame written
+// and, while that thread waits for a frame, about every 50 ms.
+using RowsProgress = std::function<bool(std::int64_t rows_done)>;
+
+// Writes the same bytes as WritePicture (the head, every frame, the
+// trailer) into `sink`, encoding the frames on `jobs` worker threads: each
+// worker synthesises and encodes whole frames into a buffer of its own with
+// an encoder of its own, and the calling thread appends the frames to `sink`
+// strictly in order. At most jobs + 1 frames are in flight (being encoded or
+// waiting for their turn), which bounds the memory to about two frame
+// buffers per worker. With jobs 1 (or a single frame) no thread is started
+// and the picture is written row by row on the calling thread.
+//
+// Returns true when the picture is complete; false when `progress` asked to
+// stop, in which case `sink` holds an incomplete stream for the caller to
+// discard and every worker has ended. An animation sets parameters.WaveIndex
+// to 0 as WritePicture does. `sink` is used on the calling thread only. If a
+// worker fails (out of memory), the workers are stopped and the exception is
+// rethrown on the calling thread.
+// REQUIRES: jobs >= 1; settings checked (CheckRunInput); parameters in range.
+bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
+                           const PictureOptions& options, ByteSink& sink, int jobs,
+                           const RowsProgress& progress = {});
+
+}  // namespace zorella
