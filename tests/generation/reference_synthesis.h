@@ -1,0 +1,42 @@
+#pragma once
+
+// The pattern computed pixel by pixel, straight from its definition, to
+// check the fast synthesizer against.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "generation/pattern_parameters.h"
+
+namespace zorella::testing {
+
+// Rows top to bottom, row-major; S = size.
+inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, int size,
+                                                int picture_count, int current_frame, bool carpet) {
+  if (picture_count > 1) parameters.WaveIndex = 0;
+  const int amplitude =
+      picture_count == 1 ? parameters.AmplitudeBase + 5 : std::abs(64 - current_frame);
+  const double s = size;
+  const int k = parameters.WaveIndex;
+  std::vector<std::uint8_t> field(static_cast<std::size_t>(size) * size);
+  for (int i = 1; i <= size; ++i) {
+    for (int j = 1; j <= size; ++j) {
+      double first = 1.0;
+      double second = 1.0;
+      if (carpet) {
+        first = std::sin(i / s * 6.28 * (parameters.CarpetIndexX + 1) + 1.57);
+        second = std::sin(i / s * 6.28 * (parameters.CarpetIndexY + 1) + 1.57);
+      }
+      const double u = std::sin(i / s * 6.28 * (k + 1) + 1.57);
+      const double v = std::sin(j / s * 6.28 * (k + 1) + 1.57);
+      const int a = static_cast<int>(std::floor(amplitude * u * first + 64));
+      const int b = static_cast<int>(std::floor(amplitude * v * second + 64));
+      field[static_cast<std::size_t>(i - 1) * size + (j - 1)] = static_cast<std::uint8_t>(a & b);
+    }
+  }
+  return field;
+}
+
+}  // namespace zorella::testing

@@ -1,0 +1,92 @@
+#include "generation/run_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zorella {
+namespace {
+
+constexpr const char* kMany = "Количество картинок не должно превышать 100.";
+constexpr const char* kFew = "Количество картинок должно быть не меньше, чем одна.";
+constexpr const char* kLarge = "Ширина и высота картинок не должны привышать 1000 пикселей.";
+constexpr const char* kSmall = "Ширина и высота картинок должны быть не меньше, чем 10 пикселей.";
+
+struct CheckCase {
+  const char* count;
+  const char* size;
+  const char* message;  // nullptr: the run starts
+  int picture_count = 0;
+  int picture_size = 0;
+};
+
+class CheckRunInputTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckRunInputTest, RefusesInOrderOrSettles) {
+  const CheckCase& c = GetParam();
+  const auto result = CheckRunInput(c.count, c.size);
+  if (c.message != nullptr) {
+    const auto* message = std::get_if<RunMessage>(&result);
+    ASSERT_NE(message, nullptr) << c.count << " / " << c.size;
+    EXPECT_EQ(message->title, "Ошибочка");
+    EXPECT_EQ(message->text, c.message);
+    return;
+  }
+  const auto* settings = std::get_if<RunSettings>(&result);
+  ASSERT_NE(settings, nullptr) << c.count << " / " << c.size << ": "
+                               << std::get<RunMessage>(result).text;
+  EXPECT_EQ(settings->picture_count, c.picture_count);
+  EXPECT_EQ(settings->picture_size, c.picture_size);
+  EXPECT_EQ(settings->size_high, c.picture_size / 256);
+  EXPECT_EQ(settings->size_low, c.picture_size % 256);
+  EXPECT_EQ(settings->frame_delay, FrameDelay(c.picture_count));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckRunInputTest,
+    ::testing::Values(
+        // The count is checked first, above then below; the size is then
+        // checked above then below.
+        CheckCase{"0", "100", kFew}, CheckCase{"-3", "100", kFew}, CheckCase{"abc", "100", kFew},
+        CheckCase{"", "100", kFew}, CheckCase{"0.99", "100", kFew},
+        CheckCase{"-1e400", "100", kFew}, CheckCase{"101", "100", kMany},
+        CheckCase{"1e400", "100", kMany}, CheckCase{"150", "5", kMany},
+        CheckCase{"0", "5000", kFew}, CheckCase{"1", "9", kSmall}, CheckCase{"1", "1001", kLarge},
+        CheckCase{"1", "", kSmall}, CheckCase{"1", "9.99", kSmall}, CheckCase{"1", "1e400", kLarge},
+        CheckCase{"1", "-1e400", kSmall}, CheckCase{"100", "1000.5", nullptr, 100, 1000},
+        // Accepted values, rounded down.
+        CheckCase{"2.9", "100", nullptr, 2, 100}, CheckCase{"1", "10", nullptr, 1, 10},
+        CheckCase{"1", "1000", nullptr, 1, 1000}, CheckCase{"100.7", "10", nullptr, 100, 10},
+        CheckCase{"1", "256.7", nullptr, 1, 256}, CheckCase{" 4 ", "1 2 8", nullptr, 4, 128},
+        CheckCase{"&H0A", "&H3E8", nullptr, 10, 1000}, CheckCase{"1", "255", nullptr, 1, 255},
+        CheckCase{"1", "257", nullptr, 1, 257}, CheckCase{"3", "512", nullptr, 3, 512}));
+
+TEST(RunSettingsTest, SizeBytes) {
+  EXPECT_EQ(MakeRunSettings(1, 256).size_high, 1);
+  EXPECT_EQ(MakeRunSettings(1, 256).size_low, 0);
+  EXPECT_EQ(MakeRunSettings(1, 1000).size_high, 0x03);
+  EXPECT_EQ(MakeRunSettings(1, 1000).size_low, 0xE8);
+  EXPECT_EQ(MakeRunSettings(1, 10).size_high, 0);
+  EXPECT_EQ(MakeRunSettings(1, 10).size_low, 10);
+}
+
+TEST(FrameDelayTest, Table) {
+  const struct {
+    int count;
+    int delay;
+  } table[] = {{1, 50},  {2, 50}, {3, 50}, {4, 37}, {5, 30}, {6, 25}, {7, 21},
+               {10, 15}, {29, 5}, {30, 5}, {31, 5}, {64, 5}, {100, 5}};
+  for (const auto& row : table) EXPECT_EQ(FrameDelay(row.count), row.delay) << row.count;
+}
+
+TEST(RunMessagesTest, Texts) {
+  EXPECT_EQ(ExistingFileMessage("/home/u/Phone_3.GIF"),
+            (RunMessage{"Ошибка", "В этой папке уже есть такой файл :\r\n/home/u/Phone_3.GIF."}));
+  EXPECT_EQ(StoppedMessage(),
+            (RunMessage{"Операция прервана", "Процесс был прерван.\r\nСохранение не произошло."}));
+  EXPECT_EQ(ClosedMessage(), (RunMessage{"Выход из программы",
+                                         "Процесс не был завершён.\r\nСохранение не произошло."}));
+}
+
+}  // namespace
+}  // namespace zorella

@@ -1,0 +1,105 @@
+#include "generation/synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "generation/reference_synthesis.h"
+
+namespace zorella {
+namespace {
+
+std::vector<int> RowOf(const PixelField& field, int row) {
+  const auto pixels = field.Row(row);
+  return std::vector<int>(pixels.begin(), pixels.end());
+}
+
+TEST(SynthesisTest, StillPictureWorkedExample) {
+  PatternParameters p;
+  p.AmplitudeBase = 58;  // amplitude 63
+  PixelField field;
+  SynthesizeFrame(p, 10, 1, 1, false, field);
+  ASSERT_EQ(field.size(), 10);
+  EXPECT_EQ(RowOf(field, 0), (std::vector<int>{115, 83, 32, 1, 1, 0, 32, 83, 114, 114}));
+  EXPECT_EQ(RowOf(field, 9), (std::vector<int>{114, 82, 44, 12, 0, 12, 44, 82, 114, 126}));
+}
+
+TEST(SynthesisTest, CarpetAnimationWorkedExample) {
+  PatternParameters p;
+  p.WaveIndex = 2;  // ignored: an animation always uses the first wave
+  p.CarpetIndexX = 1;
+  p.CarpetIndexY = 2;
+  PixelField field;
+  SynthesizeFrame(p, 10, 100, 44, true, field);  // amplitude 20
+  EXPECT_EQ(p.WaveIndex, 0);
+  EXPECT_EQ(RowOf(field, 0), (std::vector<int>{1, 4, 65, 68, 68, 68, 65, 4, 1, 1}));
+  EXPECT_EQ(RowOf(field, 4), (std::vector<int>{44, 40, 4, 0, 0, 0, 4, 40, 44, 44}));
+}
+
+TEST(SynthesisTest, FrameSixtyFourIsFlat) {
+  for (bool carpet : {false, true}) {
+    PatternParameters p{1, 2, 3, 40, 1, 2, 1};
+    PixelField field;
+    SynthesizeFrame(p, 37, 64, 64, carpet, field);
+    for (std::uint8_t v : field.pixels()) ASSERT_EQ(v, 64);
+  }
+}
+
+TEST(SynthesisTest, StillPictureKeepsItsWaveIndex) {
+  PatternParameters p{0, 0, 0, 10, 2, 0, 0};
+  PixelField field;
+  SynthesizeFrame(p, 10, 1, 1, false, field);
+  EXPECT_EQ(p.WaveIndex, 2);
+}
+
+TEST(SynthesisTest, AmplitudeOfEachFrame) {
+  const PatternParameters p{0, 0, 0, 58, 0, 0, 0};
+  EXPECT_EQ(FrameAmplitude(p, 1, 1), 63);
+  EXPECT_EQ(FrameAmplitude(PatternParameters{}, 1, 1), 5);
+  EXPECT_EQ(FrameAmplitude(p, 2, 1), 63);
+  EXPECT_EQ(FrameAmplitude(p, 100, 2), 62);
+  EXPECT_EQ(FrameAmplitude(p, 100, 64), 0);
+  EXPECT_EQ(FrameAmplitude(p, 100, 100), 36);
+}
+
+// The fast synthesizer against the pixel-by-pixel definition, over many
+// parameter sets, sizes and frames, one synthesizer reused throughout (as a
+// run reuses it) with the size changing in between.
+TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
+  FrameSynthesizer synthesizer;
+  PixelField field;
+  int checked = 0;
+  const int sizes[] = {10, 11, 17, 64, 99, 127, 128, 129, 255, 256, 333, 500, 777, 1000};
+  for (int size : sizes) {
+    for (int set = 0; set < 12; ++set) {
+      const PatternParameters drawn{static_cast<std::uint8_t>(set % 4),
+                                    static_cast<std::uint8_t>((set / 2) % 4),
+                                    static_cast<std::uint8_t>((set * 3) % 4),
+                                    static_cast<std::uint8_t>((set * 17 + size) % 59),
+                                    static_cast<std::uint8_t>(set % 3),
+                                    static_cast<std::uint8_t>((set / 3) % 3),
+                                    static_cast<std::uint8_t>((set / 4 + size) % 3)};
+      const bool carpet = set % 2 == 1;
+      // Large sizes on a few sets only, to keep the test quick.
+      if (size >= 500 && set % 4 != 1 && set % 4 != 2) continue;
+      const int count = set < 6 ? 1 : 100;
+      const int frame = count == 1 ? 1 : 1 + (set * 29 + size) % 100;
+      PatternParameters fast = drawn;
+      PatternParameters slow = drawn;
+      synthesizer.Synthesize(fast, size, count, frame, carpet, field);
+      const std::vector<std::uint8_t> expected =
+          testing::ReferenceFrame(slow, size, count, frame, carpet);
+      ASSERT_EQ(fast, slow);
+      ASSERT_EQ(field.size(), size);
+      const auto pixels = field.pixels();
+      ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.begin(), expected.end()))
+          << "size " << size << " set " << set;
+      for (std::uint8_t v : pixels) ASSERT_LE(v, 127);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace zorella
