@@ -21,8 +21,9 @@ inline constexpr int kMidiFileTicksPerStep = 32;
 // slot order, with their full status byte each (no running status); cells
 // without a status byte (the rest marker) send nothing but their step still
 // takes its time; the end-of-track event comes one step after the last step.
-// Messages are written with ShortMessageLength bytes. Cannot fail; an empty
-// table gives a track with the tempo and the end of track at time 0.
+// Only channel messages (status 0x80-0xEF) are written, each with
+// ShortMessageLength bytes; system messages are left out like the rest marker. Cannot fail; an
+// empty table gives a track with the tempo and the end of track at time 0.
 std::vector<std::uint8_t> ExportMidiFile(const SongTable& table);
 
 }  // namespace zorella

@@ -1,13 +1,179 @@
 #include "music/rtmidi_port.h"
 
-namespace zorella {
+#include <rtmidi/RtMidi.h>
 
-struct RtMidiPort::Output {};
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if ZORELLA_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+#if ZORELLA_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
+#include "generation/project_info.h"
+
+namespace zorella {
+namespace {
+
+// The tune's channels (MIDI channels 1, 2, 4 and 10), silenced on close.
+constexpr std::uint8_t kTuneChannels[] = {0, 1, 3, 9};
+
+#if ZORELLA_HAVE_ALSA
+void DiscardAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+#if ZORELLA_HAVE_JACK
+void DiscardJackMessage(const char*) {}
+#endif
+
+// Silences the error output of the ALSA and JACK libraries while it lives and
+// puts their previous handlers back afterwards. The handlers are the
+// libraries' process-wide settings; guards must end in the reverse order of
+// their making (one port, one thread: they do).
+class QuietSoundLibraries {
+ public:
+  QuietSoundLibraries() {
+#if ZORELLA_HAVE_ALSA
+    alsa_handler_ = snd_lib_error;
+    snd_lib_error_set_handler(&DiscardAlsaError);
+#endif
+#if ZORELLA_HAVE_JACK
+    jack_error_ = jack_error_callback;
+    jack_info_ = jack_info_callback;
+    jack_set_error_function(&DiscardJackMessage);
+    jack_set_info_function(&DiscardJackMessage);
+#endif
+  }
+  ~QuietSoundLibraries() {
+#if ZORELLA_HAVE_ALSA
+    snd_lib_error_set_handler(alsa_handler_);
+#endif
+#if ZORELLA_HAVE_JACK
+    jack_set_error_function(jack_error_);
+    jack_set_info_function(jack_info_);
+#endif
+  }
+  QuietSoundLibraries(const QuietSoundLibraries&) = delete;
+  QuietSoundLibraries& operator=(const QuietSoundLibraries&) = delete;
+
+ private:
+#if ZORELLA_HAVE_ALSA
+  snd_lib_error_handler_t alsa_handler_ = nullptr;
+#endif
+#if ZORELLA_HAVE_JACK
+  void (*jack_error_)(const char*) = nullptr;
+  void (*jack_info_)(const char*) = nullptr;
+#endif
+};
+
+// True when the ALSA sequencer can be opened for output.
+bool AlsaAnswers() {
+#if ZORELLA_HAVE_ALSA
+  snd_seq_t* sequencer = nullptr;
+  if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return false;
+  snd_seq_close(sequencer);
+  return true;
+#else
+  return false;
+#endif
+}
+
+// True when a JACK server is running; never starts one.
+bool JackAnswers() {
+#if ZORELLA_HAVE_JACK
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("zorella-probe", JackNoStartServer, &status);
+  if (client == nullptr) return false;
+  jack_client_close(client);
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool Compiled(RtMidi::Api api) {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+void DiscardRtMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+// The port to open: the first one, except that on ALSA a "Midi Through" port
+// gives way to the first other port.
+unsigned ChoosePort(RtMidiOut& out, RtMidi::Api api, unsigned count) {
+  if (api != RtMidi::LINUX_ALSA) return 0;
+  for (unsigned port = 0; port < count; ++port) {
+    if (out.getPortName(port).find("Midi Through") == std::string::npos) return port;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// An open RtMidi output. The sound libraries stay silenced while it is open:
+// their threads may report (a JACK server going away, say) at any time.
+struct RtMidiPort::Output {
+  QuietSoundLibraries quiet;
+  std::unique_ptr<RtMidiOut> out;
+};
 
 RtMidiPort::RtMidiPort() = default;
+
 RtMidiPort::~RtMidiPort() { Close(); }
-bool RtMidiPort::Open() { return false; }
-void RtMidiPort::Send(ShortMessage message) { (void)message; }
-void RtMidiPort::Close() { output_.reset(); }
+
+bool RtMidiPort::Open() {
+  Close();
+  auto output = std::make_unique<Output>();
+  const std::string name(kProgramName);
+  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+    if (!Compiled(api)) continue;
+    const bool answers = api == RtMidi::LINUX_ALSA ? AlsaAnswers() : JackAnswers();
+    if (!answers) continue;
+    try {
+      auto out = std::make_unique<RtMidiOut>(api, name);
+      out->setErrorCallback(&DiscardRtMidiError, nullptr);
+      const unsigned count = out->getPortCount();
+      if (count == 0) continue;
+      out->openPort(ChoosePort(*out, api, count), name);
+      if (!out->isPortOpen()) continue;
+      output->out = std::move(out);
+      output_ = std::move(output);
+      return true;
+    } catch (...) {
+      // RtMidi throws from its constructor when the back end fails after all.
+    }
+  }
+  return false;
+}
+
+void RtMidiPort::Send(ShortMessage message) {
+  if (!output_) return;
+  const int length = ShortMessageLength(message);
+  if (length == 0) return;
+  const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
+  try {
+    output_->out->sendMessage(bytes, static_cast<std::size_t>(length));
+  } catch (...) {
+  }
+}
+
+void RtMidiPort::Close() {
+  if (!output_) return;
+  for (std::uint8_t channel : kTuneChannels) {
+    for (std::uint8_t controller : {kAllSoundOffController, kAllNotesOffController}) {
+      Send(EncodeShortMessage(kControlChange + channel, controller, 0));
+    }
+  }
+  try {
+    output_->out->closePort();
+  } catch (...) {
+  }
+  output_.reset();
+}
 
 }  // namespace zorella
