@@ -54,6 +54,7 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     if (name == "quiet") flag = &options.quiet;
     if (name == "help") flag = &options.help;
     if (name == "version") flag = &options.version;
+    if (flag == &options.mobile || flag == &options.carpet) options.picture_option_given = true;
     if (flag != nullptr) {
       if (attached) return Error("--" + std::string(name) + " takes no value");
       *flag = true;
@@ -76,6 +77,9 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
       return Error("--" + std::string(name) + " needs a value");
     }
 
+    if (name != "midi" && name != "instruments" && name != "jobs") {
+      options.picture_option_given = true;
+    }
     if (name == "count") {
       options.count_text = value;
     } else if (name == "size") {
@@ -133,6 +137,9 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
   }
   if (options.instruments_given && !options.midi) {
     return Error("--instruments goes with --midi FILE");
+  }
+  if (options.midi && options.picture_option_given) {
+    return Error("--midi FILE writes the tune only; leave out the picture's options");
   }
   return options;
 }

@@ -33,6 +33,7 @@ struct GenOptions {
   std::optional<std::string> midi;           // write the tune to this file instead of a picture
   std::array<int, 3> instruments{0, 0, 0};   // counter values 0..255 (solo, chords, bass)
   bool instruments_given = false;
+  bool picture_option_given = false;  // any option that only a picture uses
   bool help = false;
   bool version = false;
 };

@@ -12,6 +12,9 @@
 #include "cli/parallel_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
+#include "music/instrument_rotation.h"
+#include "music/midi_file.h"
+#include "music/song_table.h"
 #include "shell/next_free_name.h"
 
 namespace zorella {
@@ -178,6 +181,24 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   return status;
 }
 
+// The About screen's tune with the instruments that the three counter
+// values choose; the settings store is not touched.
+int MakeTune(const GenOptions& options, GenEnvironment& env) {
+  const std::string target = ResolveTarget(*options.midi, false, env);
+  if (target.empty()) return kExitBadInput;
+  const auto& [solo, chords, bass] = options.instruments;
+  SongTable table;
+  FillSong(table, ChooseInstruments(static_cast<std::uint8_t>(solo),
+                                    static_cast<std::uint8_t>(chords),
+                                    static_cast<std::uint8_t>(bass)));
+  const int status = WriteFile(target, env, [&](ByteSink& sink) {
+    sink.Append(ExportMidiFile(table));
+    return WriteOutcome::kDone;
+  });
+  if (status == kExitDone) env.out << target << '\n' << std::flush;
+  return status;
+}
+
 }  // namespace
 
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
@@ -195,7 +216,7 @@ int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
     env.out << VersionText() << std::flush;
     return kExitDone;
   }
-  return MakePicture(options, env);
+  return options.midi ? MakeTune(options, env) : MakePicture(options, env);
 }
 
 }  // namespace zorella

@@ -1,0 +1,599 @@
+// zorella-gen as a user runs it: a process with arguments, a folder, an exit
+// status, standard output and standard error.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "cli/gen_test_support.h"
+#include "generation/palette.h"
+#include "generation/pattern_parameters.h"
+#include "generation/run_checks.h"
+#include "generation/synthesis.h"
+#include "music/instrument_rotation.h"
+#include "music/midi_file.h"
+#include "music/song_table.h"
+
+namespace zorella {
+namespace {
+
+using namespace zorella::gen_test;
+
+const std::string kTool = "zorella-gen: ";
+
+std::string Message(std::string_view text) { return kTool + std::string(text) + "\n"; }
+
+std::string ExistingMessage(const std::string& path) {
+  return kTool + "В этой папке уже есть такой файл :\n" + path + ".\n";
+}
+
+struct Gif {
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+  int colours = 0;
+};
+
+// Decodes a file with giflib; nullopt when giflib refuses it.
+std::optional<Gif> DecodeGif(const fs::path& path, GifFileType** keep = nullptr) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return std::nullopt;
+  if (DGifSlurp(gif) != GIF_OK) {
+    DGifCloseFile(gif, &error);
+    return std::nullopt;
+  }
+  Gif result{gif->SWidth, gif->SHeight, gif->ImageCount,
+             gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0};
+  if (keep != nullptr) {
+    *keep = gif;
+  } else {
+    DGifCloseFile(gif, &error);
+  }
+  return result;
+}
+
+class GenTest : public ::testing::Test {
+ protected:
+  Outcome Gen(const std::vector<std::string>& arguments) {
+    return RunIn(arguments, folder_.path());
+  }
+  fs::path At(const std::string& name) const { return folder_.path() / name; }
+
+  TempFolder folder_;
+};
+
+// --- The number reader through --count and --size -------------------------
+
+struct NumberCase {
+  std::string count;
+  std::string size;
+  std::string refusal;  // the message, or empty when the picture is made
+  int frames = 0;       // when made
+  int side = 0;
+};
+
+class NumberReaderTest : public GenTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberReaderTest, ReadsAndChecksLikeTheWindow) {
+  const NumberCase& c = GetParam();
+  const Outcome outcome = Gen({"--count", c.count, "--size", c.size, "--output", "."});
+  if (!c.refusal.empty()) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, Message(c.refusal));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+    return;
+  }
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  const std::optional<Gif> gif = DecodeGif(At("Phone_1.GIF"));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames, c.frames);
+  EXPECT_EQ(gif->width, c.side);
+  EXPECT_EQ(gif->height, c.side);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NumberReaderTest,
+    ::testing::Values(NumberCase{"0", "10", std::string(kTooFewPicturesText)},
+                      NumberCase{"-3", "10", std::string(kTooFewPicturesText)},
+                      NumberCase{"many", "10", std::string(kTooFewPicturesText)},
+                      NumberCase{"", "10", std::string(kTooFewPicturesText)},
+                      NumberCase{"0.99", "10", std::string(kTooFewPicturesText)},
+                      NumberCase{"101", "10", std::string(kTooManyPicturesText)},
+                      NumberCase{"&H65", "10", std::string(kTooManyPicturesText)},
+                      NumberCase{"1e9", "10", std::string(kTooManyPicturesText)},
+                      NumberCase{"150", "5", std::string(kTooManyPicturesText)},
+                      NumberCase{"0", "5000", std::string(kTooFewPicturesText)},
+                      NumberCase{"1", "9", std::string(kTooSmallText)},
+                      NumberCase{"1", "9.99", std::string(kTooSmallText)},
+                      NumberCase{"1", "size", std::string(kTooSmallText)},
+                      NumberCase{"1", "1001", std::string(kTooLargeText)},
+                      NumberCase{"1", "&O1751", std::string(kTooLargeText)},  // 1001
+                      NumberCase{"2.9", "10", "", 2, 10}, NumberCase{" 1 2", "10", "", 12, 10},
+                      NumberCase{"&H3", "10", "", 3, 10}, NumberCase{"1e1x", "10", "", 10, 10},
+                      NumberCase{"100", "10", "", 100, 10}, NumberCase{"1", "10", "", 1, 10},
+                      NumberCase{"1", "256.7", "", 1, 256}, NumberCase{"1", "2e2", "", 1, 200},
+                      NumberCase{"1", "&O17 pixels", "", 1, 15},
+                      NumberCase{"1", "1000", "", 1, 1000}));
+
+TEST_F(GenTest, MobileMakesTheFixedPhoneSize) {
+  ASSERT_EQ(Gen({"--mobile", "--size", "999"}).status, 0);
+  EXPECT_EQ(DecodeGif(At("Phone_1.GIF"))->width, 128);
+}
+
+// --- Other refusals: a clear line, status 2, nothing written ----------------
+
+TEST_F(GenTest, WrongInputIsRefusedWithStatus2AndNothingWritten) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--pattern", "4,0,0,0,0,0,0"},
+      {"--pattern", "0,0,0,59,0,0,0"},
+      {"--pattern", "0,0,0,0,3,0,0"},
+      {"--pattern", "0,0,0,0,0,0,3"},
+      {"--pattern", "1,2,3"},
+      {"--pattern", "0,0,0,0,0,0,0,0"},
+      {"--pattern", " 0,0,0,0,0,0,0"},
+      {"--brightness", "101"},
+      {"--brightness", "-101"},
+      {"--brightness", "5x"},
+      {"--contrast", "8"},
+      {"--contrast", "201"},
+      {"--jobs", "0"},
+      {"--jobs", "two"},
+      {"--output", "missing/x.GIF"},
+      {"--output", "missing/"},
+      {"--count"},
+      {"--colour", "red"},
+      {"stray"},
+      {"--quiet=yes"},
+      {"--instruments", "1,2,3"},
+      {"--midi", "tune.mid", "--instruments", "256,0,0"},
+      {"--midi", "tune.mid", "--instruments", "1,2"},
+      {"--midi", "tune.mid", "--count", "3"},
+      {"--midi", "missing/tune.mid"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const Outcome outcome = Gen(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    ASSERT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with(kTool)) << outcome.err;
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+}
+
+TEST_F(GenTest, InputChecksComeBeforeTheOutputChecks) {
+  WriteText(At("Phone_1.GIF"), "old");
+  Outcome outcome = Gen({"--count", "0", "--output", "Phone_1.GIF"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, Message(kTooFewPicturesText));
+  outcome = Gen({"--size", "5", "--output", "missing/x.GIF"});
+  EXPECT_EQ(outcome.err, Message(kTooSmallText));
+  EXPECT_EQ(Slurp(At("Phone_1.GIF")), "old");
+}
+
+TEST_F(GenTest, HelpAndVersion) {
+  Outcome outcome = Gen({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(outcome.out.starts_with("Usage: zorella-gen")) << outcome.out;
+  for (const char* option :
+       {"--count", "--size", "--mobile", "--carpet", "--brightness", "--contrast", "--pattern",
+        "--output", "--jobs", "--quiet", "--midi", "--instruments", "--version"}) {
+    EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+  }
+  outcome = Gen({"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "zorella-gen (Zorella-1) 1.0.0\n");
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+}
+
+// --- Never over an existing entry -------------------------------------------
+
+TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
+  WriteText(At("Phone_1.GIF"), "precious picture");
+  WriteText(At(".hidden.GIF"), "hidden picture");
+  WriteText(At("data.bin"), "linked file");
+  fs::create_symlink("data.bin", At("link.GIF"));
+  fs::create_symlink("nowhere.GIF", At("dangling.GIF"));
+  fs::create_directory(At("folder.mid"));
+  const std::vector<std::string> before = Entries(folder_.path());
+
+  const std::vector<std::vector<std::string>> cases = {
+      {"--output", "Phone_1.GIF"},
+      {"--output", ".hidden.GIF"},
+      {"--output", "link.GIF"},
+      {"--output", "dangling.GIF"},
+      {"--midi", "Phone_1.GIF"},
+      {"--midi", "folder.mid"},
+      {"--count", "3", "--output", "./data.bin"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const Outcome outcome = Gen(arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, ExistingMessage(arguments[arguments.size() - 1]));
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(Entries(folder_.path()), before);
+  EXPECT_EQ(Slurp(At("Phone_1.GIF")), "precious picture");
+  EXPECT_EQ(Slurp(At(".hidden.GIF")), "hidden picture");
+  EXPECT_EQ(Slurp(At("data.bin")), "linked file");
+  EXPECT_EQ(fs::read_symlink(At("link.GIF")), "data.bin");
+  EXPECT_EQ(fs::read_symlink(At("dangling.GIF")), "nowhere.GIF");
+  EXPECT_FALSE(fs::exists(At("nowhere.GIF")));
+  EXPECT_TRUE(fs::is_empty(At("folder.mid")));
+}
+
+// --- The lowest free name in a folder ----------------------------------------
+
+struct NamingCase {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  std::vector<std::string> links;  // dangling links
+  std::string expected;
+};
+
+class FolderNamingTest : public GenTest, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(FolderNamingTest, TakesTheLowestFreeNumber) {
+  const NamingCase& c = GetParam();
+  const fs::path pictures = At("pictures");
+  fs::create_directory(pictures);
+  for (const std::string& name : c.files) WriteText(pictures / name, "x");
+  for (const std::string& name : c.folders) fs::create_directory(pictures / name);
+  for (const std::string& name : c.links) fs::create_symlink("nowhere", pictures / name);
+  std::vector<std::string> expected = Entries(pictures);
+  expected.push_back(c.expected);
+  std::sort(expected.begin(), expected.end());
+
+  const Outcome outcome = Gen({"--output", "pictures", "--size", "10", "--quiet"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(Lines(outcome.out).size(), 2u);
+  EXPECT_EQ(Lines(outcome.out)[0], "pictures/" + c.expected);
+  EXPECT_EQ(Entries(pictures), expected);
+  EXPECT_TRUE(DecodeGif(pictures / c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderNamingTest,
+    ::testing::Values(NamingCase{{}, {}, {}, "Phone_1.GIF"},
+                      NamingCase{{"Phone_1.GIF", "Phone_2.GIF"}, {}, {}, "Phone_3.GIF"},
+                      NamingCase{{"Phone_2.GIF"}, {}, {}, "Phone_1.GIF"},
+                      NamingCase{{"Phone_1.GIF", "Phone_3.GIF"}, {}, {}, "Phone_2.GIF"},
+                      NamingCase{{"Phone_01.GIF"}, {}, {}, "Phone_1.GIF"},
+                      NamingCase{{"Phone_1"}, {}, {}, "Phone_1.GIF"},
+                      NamingCase{{".Phone_1.GIF"}, {}, {}, "Phone_1.GIF"},
+                      NamingCase{{"Phone_1.gif"}, {}, {}, "Phone_1.GIF"},
+                      // Any entry of that name takes its number: a folder, a
+                      // dangling link.
+                      NamingCase{{}, {"Phone_1.GIF"}, {}, "Phone_2.GIF"},
+                      NamingCase{
+                          {"Phone_2.GIF"}, {"Phone_1.GIF"}, {"Phone_3.GIF"}, "Phone_4.GIF"}));
+
+TEST_F(GenTest, TheDefaultOutputIsTheCurrentFolder) {
+  const Outcome outcome = Gen({"--size", "10"});
+  ASSERT_EQ(outcome.status, 0);
+  EXPECT_EQ(Lines(outcome.out)[0], "./Phone_1.GIF");
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
+}
+
+// --- Reproducible pictures -----------------------------------------------------
+
+TEST_F(GenTest, ThePrintedPatternCodeMakesTheSameFileAgain) {
+  const std::vector<std::vector<std::string>> settings = {
+      {"--count", "1", "--size", "120"},
+      {"--count", "5", "--size", "64", "--carpet"},
+      {"--count", "2", "--size", "33", "--brightness", "-40", "--contrast", "150"},
+      {"--mobile", "--carpet", "--brightness", "100", "--contrast", "9"},
+  };
+  for (const auto& arguments : settings) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    TempFolder first_folder;
+    std::vector<std::string> first_arguments = arguments;
+    first_arguments.insert(first_arguments.end(), {"--output", "first.GIF"});
+    const Outcome first = RunIn(first_arguments, first_folder.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> lines = Lines(first.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "first.GIF");
+    ASSERT_TRUE(ParsePatternCode(lines[1])) << lines[1];
+
+    for (int again = 0; again < 2; ++again) {
+      TempFolder second_folder;
+      std::vector<std::string> second_arguments = arguments;
+      second_arguments.insert(second_arguments.end(), {"--pattern", lines[1]});
+      const Outcome second = RunIn(second_arguments, second_folder.path());
+      ASSERT_EQ(second.status, 0) << second.err;
+      EXPECT_EQ(Lines(second.out)[1], lines[1]);
+      EXPECT_EQ(Slurp(second_folder.path() / "Phone_1.GIF"),
+                Slurp(first_folder.path() / "first.GIF"));
+    }
+  }
+}
+
+TEST_F(GenTest, AnAnimationPrintsTheCodeAsGivenAndDrawsWithWaveIndex0) {
+  ASSERT_EQ(
+      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,1,0,2", "--output", "given.GIF"})
+          .out,
+      "given.GIF\n1,2,3,10,1,0,2\n");
+  ASSERT_EQ(
+      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,0,0,2", "--output", "zero.GIF"})
+          .status,
+      0);
+  EXPECT_EQ(Slurp(At("given.GIF")), Slurp(At("zero.GIF")));
+}
+
+// --- The bytes do not depend on the number of threads ---------------------------
+
+TEST_F(GenTest, AnyNumberOfJobsWritesTheBytesOfOneThread) {
+  const std::vector<std::vector<std::string>> pictures = {
+      {"--count", "7", "--size", "150", "--pattern", "3,1,2,58,0,1,2"},
+      {"--count", "12", "--size", "97", "--carpet", "--pattern", "0,3,1,20,0,2,0"},
+      {"--count", "1", "--size", "400", "--carpet", "--pattern", "2,2,0,30,2,1,1"},
+      {"--count", "100", "--size", "20", "--brightness", "30", "--pattern", "1,0,3,5,1,2,2"},
+  };
+  for (const auto& arguments : pictures) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    std::vector<std::string> one = arguments;
+    one.insert(one.end(), {"--jobs", "1", "--output", "one.GIF"});
+    ASSERT_EQ(Gen(one).status, 0);
+    const std::string expected = Slurp(At("one.GIF"));
+    for (const char* jobs : {"2", "3", "16"}) {
+      std::vector<std::string> many = arguments;
+      const std::string name = std::string("jobs") + jobs + ".GIF";
+      many.insert(many.end(), {"--jobs", jobs, "--output", name});
+      ASSERT_EQ(Gen(many).status, 0);
+      EXPECT_EQ(Slurp(At(name)), expected) << "--jobs " << jobs;
+    }
+    std::vector<std::string> all = arguments;
+    all.insert(all.end(), {"--output", "all.GIF"});
+    ASSERT_EQ(Gen(all).status, 0);
+    EXPECT_EQ(Slurp(At("all.GIF")), expected) << "one job per core";
+    for (const std::string& name : Entries(folder_.path())) fs::remove(At(name));
+  }
+}
+
+// --- An independent decoder sees the picture the core computes ------------------
+
+TEST_F(GenTest, GiflibDecodesThePixelsAndColoursOfTheCore) {
+  const std::string code = "2,1,3,40,2,1,2";
+  const Outcome outcome = Gen({"--count", "4", "--size", "77", "--carpet", "--brightness", "-20",
+                               "--contrast", "130", "--pattern", code, "--output", "p.GIF"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+  GifFileType* gif = nullptr;
+  const std::optional<Gif> decoded = DecodeGif(At("p.GIF"), &gif);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 77);
+  EXPECT_EQ(decoded->frames, 4);
+  ASSERT_EQ(decoded->colours, 128);
+
+  PatternParameters parameters = *ParsePatternCode(code);
+  const ColourTable colours = ComputeColourTable(parameters, -20, 130);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_EQ(gif->SColorMap->Colors[i].Red, colours.red(i));
+    EXPECT_EQ(gif->SColorMap->Colors[i].Green, colours.green(i));
+    EXPECT_EQ(gif->SColorMap->Colors[i].Blue, colours.blue(i));
+  }
+  FrameSynthesizer synthesizer;
+  PixelField field;
+  for (int frame = 1; frame <= 4; ++frame) {
+    synthesizer.Synthesize(parameters, 77, 4, frame, true, field);
+    const SavedImage& image = gif->SavedImages[frame - 1];
+    ASSERT_EQ(image.ImageDesc.Width, 77);
+    ASSERT_EQ(image.ImageDesc.Height, 77);
+    const std::span<const std::uint8_t> pixels = field.pixels();
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image.RasterBits)) << "frame " << frame;
+  }
+  int error = 0;
+  DGifCloseFile(gif, &error);
+}
+
+// --- The tune as a MIDI file ------------------------------------------------------
+
+TEST_F(GenTest, MidiWritesTheTuneOfTheChosenInstruments) {
+  for (const auto& [counters, solo, chords, bass] :
+       {std::tuple{std::string(), 0, 0, 0}, std::tuple{std::string("9,10,6"), 9, 10, 6},
+        std::tuple{std::string("255,0,17"), 255, 0, 17}}) {
+    SCOPED_TRACE(counters);
+    std::vector<std::string> arguments = {"--midi", "tune.mid"};
+    if (!counters.empty()) arguments.insert(arguments.end(), {"--instruments", counters});
+    const Outcome outcome = Gen(arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "tune.mid\n");
+    SongTable table;
+    FillSong(table,
+             ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
+                               static_cast<std::uint8_t>(bass)));
+    const std::vector<std::uint8_t> expected = ExportMidiFile(table);
+    EXPECT_EQ(Slurp(At("tune.mid")), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"tune.mid"});
+    fs::remove(At("tune.mid"));
+  }
+}
+
+// --- Interruptions, kills and failing media ------------------------------------------
+
+// Waits until `child` holds a file in `folder` open that already has bytes
+// in it, that is until it is in the middle of writing its picture. False if
+// the child ends first.
+bool WaitUntilWriting(pid_t child, const fs::path& folder) {
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  const std::string inside = fs::canonical(folder).string() + "/";
+  for (int poll = 0; poll < 20'000; ++poll) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == child) {
+      return false;  // ended (and left for Finish to collect)
+    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      std::error_code ignored;
+      const std::string file = fs::read_symlink(entry.path(), ignored).string();
+      struct stat info;
+      if (file.starts_with(inside) && ::stat(entry.path().c_str(), &info) == 0 &&
+          info.st_size > 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+// A job large enough that it is still writing when the test catches it.
+const std::vector<std::string> kLargeJob = {"--count", "100", "--size", "1000", "--output", "."};
+
+TEST_F(GenTest, Kill9InTheMiddleOfALargeJobLeavesNoFile) {
+  bool killed_while_writing = false;
+  for (int attempt = 0; attempt < 5 && !killed_while_writing; ++attempt) {
+    TempFolder scratch;
+    std::vector<std::string> arguments = kLargeJob;
+    arguments.insert(arguments.end(), {"--jobs", "1"});
+    const pid_t child = Start(arguments, folder_.path(), scratch.path());
+    const bool writing = WaitUntilWriting(child, folder_.path());
+    if (writing) ::kill(child, SIGKILL);
+    const Outcome outcome = Finish(child, scratch.path());
+    if (outcome.status == 0) {  // it finished before the kill landed: try again
+      for (const std::string& name : Entries(folder_.path())) fs::remove(At(name));
+      continue;
+    }
+    ASSERT_TRUE(writing);
+    killed_while_writing = true;
+    EXPECT_EQ(outcome.status, -SIGKILL);
+    EXPECT_EQ(outcome.out, "");
+    // The file was unnamed until complete: nothing at all is left.
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+  EXPECT_TRUE(killed_while_writing) << "every job ended before it could be killed";
+}
+
+TEST_F(GenTest, AnInterruptionDiscardsTheFileAndSaysSo) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+      TempFolder scratch;
+      const pid_t child = Start(kLargeJob, folder_.path(), scratch.path());
+      if (WaitUntilWriting(child, folder_.path())) ::kill(child, signal);
+      const Outcome outcome = Finish(child, scratch.path());
+      if (outcome.status == 0) {
+        for (const std::string& name : Entries(folder_.path())) fs::remove(At(name));
+        continue;
+      }
+      interrupted = true;
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err, Message("Процесс был прерван.\nСохранение не произошло."));
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_TRUE(Entries(folder_.path()).empty());
+    }
+    EXPECT_TRUE(interrupted) << "every job ended before the signal";
+  }
+}
+
+// Mounts made by this test process vanish with it.
+bool PrivateMounts() {
+  static const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return ok;
+}
+
+TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
+  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+  const fs::path small = At("small");
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const Outcome outcome = Gen({"--count", "10", "--size", "500", "--jobs", jobs, "--output",
+                                 "small", "--pattern", "3,3,3,58,1,2,2"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, Message("cannot write \"small/Phone_1.GIF\": disk full: " +
+                                   std::string(std::strerror(ENOSPC))));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(Entries(small).empty());
+  }
+  ::umount2(small.c_str(), MNT_DETACH);
+}
+
+TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
+  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+  const fs::path locked = At("locked");
+  fs::create_directory(locked);
+  WriteText(locked / "Phone_1.GIF", "kept");
+  if (::mount(locked.c_str(), locked.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, locked.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(errno);
+  }
+  const Outcome outcome = Gen({"--output", "locked", "--size", "10"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, Message("cannot write \"locked/Phone_2.GIF\": cannot create the file: " +
+                                 std::string(std::strerror(EROFS))));
+  EXPECT_EQ(Entries(locked), std::vector<std::string>{"Phone_1.GIF"});
+  EXPECT_EQ(Slurp(locked / "Phone_1.GIF"), "kept");
+  ::umount2(locked.c_str(), MNT_DETACH);
+}
+
+// --- The progress bar belongs to a terminal ---------------------------------------------
+
+// Runs zorella-gen with its standard error on a pseudo-terminal and returns
+// what the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& arguments, const fs::path& folder) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no pty";
+  std::vector<std::string> copies = arguments;
+  std::string program = ZORELLA_GEN_PATH;
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(slave, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string received;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, block, sizeof block);
+    if (got <= 0) break;  // EIO once the child has closed the terminal
+    received.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(master);
+  ::waitpid(child, nullptr, 0);
+  return received;
+}
+
+TEST_F(GenTest, AProgressBarOnlyOnATerminalAndNotWithQuiet) {
+  const std::string shown =
+      RunOnTerminal({"--count", "4", "--size", "300", "--jobs", "1"}, folder_.path());
+  EXPECT_NE(shown.find("[################################] 100 %"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("50 %"), std::string::npos);
+  EXPECT_EQ(RunOnTerminal({"--count", "4", "--size", "300", "--quiet"}, folder_.path()), "");
+  const Outcome piped = Gen({"--count", "4", "--size", "300"});
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(Entries(folder_.path()).size(), 3u);
+}
+
+}  // namespace
+}  // namespace zorella

@@ -1,0 +1,75 @@
+#include "cli/parallel_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "generation/run_checks.h"
+#include "gif/picture_writer.h"
+
+namespace zorella {
+namespace {
+
+std::vector<std::uint8_t> OneThread(const RunSettings& settings, PatternParameters parameters,
+                                    const PictureOptions& options) {
+  MemorySink sink;
+  EXPECT_TRUE(WritePicture(settings, parameters, options, sink));
+  return sink.bytes();
+}
+
+TEST(ParallelPictureTest, WritesTheBytesOfOneThreadForAnyNumberOfJobs) {
+  struct Case {
+    int count, size;
+    PatternParameters parameters;
+    PictureOptions options;
+  };
+  const Case cases[] = {
+      {1, 10, {1, 2, 3, 4, 1, 0, 0}, {}},
+      {2, 64, {3, 0, 1, 58, 1, 2, 1}, {.carpet = true}},
+      {9, 37, {0, 1, 2, 30, 0, 1, 2}, {.carpet = true, .brightness = -100, .contrast = 200}},
+      {31, 25, {2, 3, 0, 0, 2, 0, 0}, {.carpet = false, .brightness = 55, .contrast = 9}},
+  };
+  for (const Case& c : cases) {
+    const RunSettings settings = MakeRunSettings(c.count, c.size);
+    const std::vector<std::uint8_t> expected = OneThread(settings, c.parameters, c.options);
+    for (int jobs : {1, 2, 3, 4, 8, 40}) {
+      SCOPED_TRACE(::testing::Message() << c.count << " frames, " << jobs << " jobs");
+      PatternParameters parameters = c.parameters;
+      MemorySink sink;
+      std::int64_t last = 0;
+      ASSERT_TRUE(WritePictureOnThreads(settings, parameters, c.options, sink, jobs,
+                                        [&](std::int64_t rows) {
+                                          EXPECT_GE(rows, last) << "progress went back";
+                                          last = rows;
+                                          return true;
+                                        }));
+      EXPECT_EQ(sink.bytes(), expected);
+      EXPECT_EQ(last, std::int64_t{c.count} * c.size) << "the last report is the whole picture";
+      EXPECT_EQ(parameters.WaveIndex, c.count > 1 ? 0 : c.parameters.WaveIndex);
+    }
+  }
+}
+
+TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
+  const RunSettings settings = MakeRunSettings(100, 300);
+  for (int jobs : {1, 4}) {
+    for (std::int64_t stop_at : {0, 1, 5000, 29'999}) {
+      SCOPED_TRACE(::testing::Message() << jobs << " jobs, stop at " << stop_at);
+      PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+      MemorySink sink;
+      int calls_after_stop = 0;
+      bool stopped = false;
+      EXPECT_FALSE(
+          WritePictureOnThreads(settings, parameters, {}, sink, jobs, [&](std::int64_t rows) {
+            if (stopped) ++calls_after_stop;
+            stopped = stopped || rows >= stop_at;
+            return !stopped;
+          }));
+      EXPECT_EQ(calls_after_stop, 0);
+      EXPECT_NE(sink.bytes().back(), 0x3B) << "no trailer on a stopped picture";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorella
