@@ -1,0 +1,11 @@
+# The start button's run against zorella-gen on the largest job.
+if(TARGET zorella_generation_run AND TARGET zorella-gen)
+  add_executable(window_run_bench ${CMAKE_CURRENT_LIST_DIR}/window_run_bench.cc)
+  target_link_libraries(window_run_bench PRIVATE zorella_generation_run Qt6::Widgets
+                                                 benchmark::benchmark)
+  target_compile_definitions(window_run_bench PRIVATE
+                             ZORELLA_GEN_PATH="$<TARGET_FILE:zorella-gen>")
+  add_dependencies(window_run_bench zorella-gen)
+  set_target_properties(window_run_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                    ${CMAKE_CURRENT_BINARY_DIR})
+endif()

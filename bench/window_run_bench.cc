@@ -1,0 +1,201 @@
+// The largest run (100 frames of 1000 x 1000) through the start button's
+// run, against zorella-gen --jobs 1 on the same job, and the cost of the
+// per-row yield when it really processes window events.
+//
+// Each picture is written through the safe file sink into a temporary
+// folder and removed again after the iteration.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "generation/pattern_parameters.h"
+#include "shell/window/generation_run.h"
+
+extern char** environ;
+
+namespace zorella {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCount = 100;
+constexpr int kSize = 1000;
+// The draws below give exactly this pattern (an animation then uses wave
+// index 0 either way).
+constexpr const char* kPatternCode = "3,1,2,58,0,1,2";
+
+class FixedRandom final : public RandomSource {
+ public:
+  void Reseed() override { next_ = 0; }
+  double Next() override { return kValues[next_++ % 7]; }
+
+ private:
+  static constexpr double kValues[7] = {0.9, 0.3, 0.6, 0.99, 0.2, 0.5, 0.7};
+  std::size_t next_ = 0;
+};
+
+fs::path BenchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "window-run-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data());
+}
+
+// A window that shows nothing. The yield is a callback: nothing at all, or
+// the real processing of the pending events of a Qt application.
+class QuietView final : public RunView {
+ public:
+  QuietView(std::string target, void (*yield)()) : target_(std::move(target)), yield_(yield) {}
+
+  std::string PictureCountText() const override { return std::to_string(kCount); }
+  std::string PictureSizeText() const override { return std::to_string(kSize); }
+  std::string TargetPathText() const override { return target_; }
+  bool CarpetChecked() const override { return false; }
+  bool RepeatChecked() const override { return false; }
+  bool OpenAtEndChecked() const override { return false; }
+  void EnableRepeat() override {}
+  int Brightness() const override { return 0; }
+  int Contrast() const override { return 100; }
+  void SetStartCaption(std::string_view) override {}
+  StartButtonColour StartColour() const override { return colour_; }
+  void SetStartColour(StartButtonColour colour) override { colour_ = colour; }
+  void SetWindowCaption(std::string_view) override {}
+  void ShowFrameProgress(int step) override { benchmark::DoNotOptimize(step); }
+  void ShowOverallProgress(int step) override { benchmark::DoNotOptimize(step); }
+  void SetPercentText(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+  void SetFrameText(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+  void StartBlinkTimer() override {}
+  void StopBlinkTimer() override {}
+  void RefreshFileList() override {}
+  void ProposeNextFreeName() override {}
+  int FileNumber() const override { return 1; }
+  bool AboutShown() const override { return false; }
+  void HideOverallProgress() override {}
+  void WritePreviewPage(const std::string&) override {}
+  void ShowCompletion(int) override { ++completions; }
+  void ShowMessage(const RunMessage&) override { ++messages; }
+  void Yield() override { yield_(); }
+  void EndProgram() override {}
+
+  int completions = 0;
+  int messages = 0;
+
+ private:
+  std::string target_;
+  void (*yield_)();
+  StartButtonColour colour_ = StartButtonColour::kIdle;
+};
+
+void NoYield() {}
+void ProcessEvents() { QCoreApplication::processEvents(); }
+
+void RunThroughController(benchmark::State& state, void (*yield)()) {
+  const fs::path folder = BenchFolder();
+  const std::string target = (folder / "Phone_1.GIF").string();
+  FixedRandom random;
+  QuietView view(target, yield);
+  GenerationRun run(view, random);
+  run.set_alive(true);
+  for (auto _ : state) {
+    run.Command1_Click();
+    state.PauseTiming();
+    if (view.completions != 1 || view.messages != 0 ||
+        FormatPatternCode(run.pattern_parameters()) != kPatternCode) {
+      state.SkipWithError("the run did not write its picture");
+    }
+    view.completions = 0;
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+  fs::remove_all(folder);
+  state.counters["rows"] = kCount * kSize;
+}
+
+void BM_ControllerLargestRun(benchmark::State& state) { RunThroughController(state, NoYield); }
+
+// The same run with a Qt application on the offscreen platform and one
+// shown widget: every row really processes the pending window events.
+void BM_ControllerLargestRunProcessingEvents(benchmark::State& state) {
+  QWidget widget;
+  widget.resize(536, 287);
+  widget.show();
+  QCoreApplication::processEvents();
+  RunThroughController(state, ProcessEvents);
+}
+
+void BM_GenJobsOneLargestRun(benchmark::State& state) {
+  const fs::path folder = BenchFolder();
+  const std::string target = (folder / "Phone_1.GIF").string();
+  std::vector<std::string> arguments = {ZORELLA_GEN_PATH,
+                                        "--jobs",
+                                        "1",
+                                        "--count",
+                                        std::to_string(kCount),
+                                        "--size",
+                                        std::to_string(kSize),
+                                        "--pattern",
+                                        kPatternCode,
+                                        "--output",
+                                        target,
+                                        "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("zorella-gen failed");
+      break;
+    }
+    state.PauseTiming();
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  fs::remove_all(folder);
+}
+
+// One yield on its own: processing the (empty) queue of an offscreen
+// application with one shown widget.
+void BM_ProcessEventsPerRow(benchmark::State& state) {
+  QWidget widget;
+  widget.resize(536, 287);
+  widget.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) QCoreApplication::processEvents();
+}
+
+BENCHMARK(BM_ControllerLargestRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ControllerLargestRunProcessingEvents)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_GenJobsOneLargestRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ProcessEventsPerRow)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace zorella
+
+int main(int argc, char** argv) {
+  // No display needed: the offscreen platform, unless one is chosen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
