@@ -188,9 +188,9 @@ int MakeTune(const GenOptions& options, GenEnvironment& env) {
   if (target.empty()) return kExitBadInput;
   const auto& [solo, chords, bass] = options.instruments;
   SongTable table;
-  FillSong(table, ChooseInstruments(static_cast<std::uint8_t>(solo),
-                                    static_cast<std::uint8_t>(chords),
-                                    static_cast<std::uint8_t>(bass)));
+  FillSong(table,
+           ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
+                             static_cast<std::uint8_t>(bass)));
   const int status = WriteFile(target, env, [&](ByteSink& sink) {
     sink.Append(ExportMidiFile(table));
     return WriteOutcome::kDone;

@@ -50,6 +50,7 @@ class FramePipeline {
         synthesizer.Synthesize(parameters, settings_.picture_size, settings_.picture_count, frame,
                                carpet_, field);
         MemorySink data;
+        data.bytes() = TakeSpare();
         encoder.BeginImageData(data);
         for (int row = 0; row < field.size(); ++row) {
           if (stop_flag_.load(std::memory_order_relaxed)) return;
@@ -72,6 +73,15 @@ class FramePipeline {
       }
       Stop();
     }
+  }
+
+  // Gives a frame's buffer back once it is written, so that its storage
+  // serves a later frame.
+  void GiveBack(std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::lock_guard lock(mutex_);
+    spares_.push_back(std::move(bytes));
+    bytes = {};
   }
 
   // Waits for `frame`, polling `progress`. Returns its bytes, or false
@@ -122,6 +132,14 @@ class FramePipeline {
   };
   Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
 
+  std::vector<std::uint8_t> TakeSpare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return {};
+    std::vector<std::uint8_t> spare = std::move(spares_.back());
+    spares_.pop_back();
+    return spare;
+  }
+
   const RunSettings settings_;
   const PatternParameters parameters_;
   const bool carpet_;
@@ -131,6 +149,7 @@ class FramePipeline {
   std::condition_variable work_ready_;
   std::condition_variable frame_ready_;
   std::vector<Slot> slots_;
+  std::vector<std::vector<std::uint8_t>> spares_;  // written buffers, empty, storage kept
   int next_frame_ = 1;
   int next_write_ = 1;
   bool stopping_ = false;
@@ -171,7 +190,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
       }
       WriteFrameHead(settings, sink);
       sink.Append(bytes);
-      bytes = {};
+      pipeline.GiveBack(bytes);
       if (progress && !progress(pipeline.rows_done())) complete = false;
     }
   } catch (...) {
