@@ -34,13 +34,10 @@ QSettings& QtSettingsStore::SettingsFor(std::string_view application) const {
           QDir(root_).filePath(name + QLatin1Char('/') + name + QStringLiteral(".conf")),
           QSettings::IniFormat);
     } else {
-#ifdef _WIN32
+      // The native format is the registry on Windows and an INI text file
+      // <config folder>/<application>/<application>.conf elsewhere.
       settings =
           std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name, name);
-#else
-      settings =
-          std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, name, name);
-#endif
     }
     it = settings_.emplace(std::string(application), std::move(settings)).first;
   }

@@ -97,7 +97,7 @@ WindowSettings ReadStartupSettings(const SettingsStore& store, const ScreenGeome
                                    const std::string& default_folder) {
   WindowSettings values;
 
-  values.output_folder = NearestExistingFolder(Read(store, kWindowSection, "put", default_folder));
+  values.output_folder = NearestExistingFolder(Read(store, kWindowSection, "put", ""));
   if (values.output_folder.empty()) values.output_folder = default_folder;
 
   values.picture_count = Read(store, kWindowSection, "col", "1");

@@ -1,0 +1,21 @@
+// Test entry point for the shell services: every test runs inside one
+// QApplication (offscreen platform from the test environment), with the
+// per-user configuration folder moved into a temporary folder first, so that
+// no test touches the user's own settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <memory>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+  QTemporaryDir config_home;
+  if (!config_home.isValid() || !qputenv("XDG_CONFIG_HOME", config_home.path().toLocal8Bit())) {
+    return 2;
+  }
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

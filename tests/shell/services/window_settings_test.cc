@@ -1,0 +1,434 @@
+#include "shell/services/window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <string>
+#include <vector>
+
+#include "shell/services/qt_settings_store.h"
+#include "test_folder.h"
+
+namespace zorella {
+namespace {
+
+constexpr char kDefaultFolder[] = "/default/folder";
+
+// A memory store that also logs every read and write as "section/key".
+class LoggingStore final : public SettingsStore {
+ public:
+  std::string Read(std::string_view application, std::string_view section, std::string_view key,
+                   std::string_view default_value) const override {
+    reads.push_back(std::string(section) + "/" + std::string(key));
+    EXPECT_EQ(application, kSettingsApplication);
+    return values.Read(application, section, key, default_value);
+  }
+  void Write(std::string_view application, std::string_view section, std::string_view key,
+             std::string_view value) override {
+    writes.push_back(std::string(section) + "/" + std::string(key));
+    values.Write(application, section, key, value);
+  }
+
+  MemorySettingsStore values;
+  mutable std::vector<std::string> reads;
+  std::vector<std::string> writes;
+};
+
+const std::vector<std::string> kSevenKeys = {"tem1/put", "tem1/col", "tem1/px", "tem1/mob",
+                                             "tem1/lef", "tem1/top", "met1/ope"};
+
+void Store(SettingsStore& store, std::string_view section, std::string_view key,
+           std::string_view value) {
+  store.Write(kSettingsApplication, section, key, value);
+}
+
+TEST(StartupSettings, FirstStartShowsTheDefaultsAndWritesNothing) {
+  LoggingStore store;
+  FixedScreenGeometry screens;
+  const WindowSettings values = ReadStartupSettings(store, screens, kDefaultFolder);
+  EXPECT_EQ(values.output_folder, kDefaultFolder);
+  EXPECT_EQ(values.picture_count, "1");
+  EXPECT_EQ(values.picture_size, "200");
+  EXPECT_TRUE(values.mobile_size);
+  EXPECT_EQ(values.left_twips, 3500);
+  EXPECT_EQ(values.top_twips, 3000);
+  EXPECT_TRUE(values.open_at_end);
+  EXPECT_EQ(store.reads, kSevenKeys);
+  EXPECT_TRUE(store.writes.empty());
+}
+
+TEST(StartupSettings, ShutdownWritesTheSevenKeysInOrderAsText) {
+  LoggingStore store;
+  WindowSettings values;
+  values.output_folder = "/home/user/Картинки";
+  values.picture_count = "";
+  values.picture_size = "0350";
+  values.mobile_size = false;
+  values.left_twips = -1200;
+  values.top_twips = 45;
+  values.open_at_end = false;
+  WriteShutdownSettings(store, values);
+  EXPECT_EQ(store.writes, kSevenKeys);
+  auto stored = [&](std::string_view section, std::string_view key) {
+    return store.values.Read(kSettingsApplication, section, key, "<absent>");
+  };
+  EXPECT_EQ(stored("tem1", "put"), "/home/user/Картинки");
+  EXPECT_EQ(stored("tem1", "col"), "");
+  EXPECT_EQ(stored("tem1", "px"), "0350");
+  EXPECT_EQ(stored("tem1", "mob"), "0");
+  EXPECT_EQ(stored("tem1", "lef"), "-1200");
+  EXPECT_EQ(stored("tem1", "top"), "45");
+  EXPECT_EQ(stored("met1", "ope"), "0");
+}
+
+TEST(StartupSettings, MobileClearAndSizeComeBackAsStored) {
+  MemorySettingsStore store;
+  Store(store, "tem1", "mob", "0");
+  Store(store, "tem1", "px", "350");
+  const WindowSettings values = ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder);
+  EXPECT_EQ(values.picture_size, "350");
+  EXPECT_FALSE(values.mobile_size);
+}
+
+struct StoredValueCase {
+  const char* section;
+  const char* key;
+  const char* stored;
+  // The expected field, written as the store would write it.
+  const char* expected;
+};
+
+std::string FieldOf(const WindowSettings& v, const std::string& key) {
+  if (key == "col") return v.picture_count;
+  if (key == "px") return v.picture_size;
+  if (key == "mob") return v.mobile_size ? "1" : "0";
+  if (key == "ope") return v.open_at_end ? "1" : "0";
+  if (key == "lef") return std::to_string(v.left_twips);
+  if (key == "top") return std::to_string(v.top_twips);
+  return "?";
+}
+
+class StoredValue : public ::testing::TestWithParam<StoredValueCase> {};
+
+TEST_P(StoredValue, ReadsAsTheProgramExpects) {
+  const StoredValueCase& c = GetParam();
+  MemorySettingsStore store;
+  Store(store, c.section, c.key, c.stored);
+  const WindowSettings values = ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder);
+  EXPECT_EQ(FieldOf(values, c.key), c.expected) << c.key << "=\"" << c.stored << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredValue,
+    ::testing::Values(
+        // "col" is raw text, whatever it holds.
+        StoredValueCase{"tem1", "col", "", ""}, StoredValueCase{"tem1", "col", "abc", "abc"},
+        StoredValueCase{"tem1", "col", " 2.9", " 2.9"},
+        // "px" is raw text when it reads as a number, else the default.
+        StoredValueCase{"tem1", "px", "0200", "0200"}, StoredValueCase{"tem1", "px", "", "200"},
+        StoredValueCase{"tem1", "px", "abc", "200"},
+        StoredValueCase{"tem1", "px", " 12px", " 12px"}, StoredValueCase{"tem1", "px", "-5", "-5"},
+        StoredValueCase{"tem1", "px", ".5", ".5"}, StoredValueCase{"tem1", "px", "&H1F", "&H1F"},
+        StoredValueCase{"tem1", "px", "&Hz", "200"}, StoredValueCase{"tem1", "px", "+", "200"},
+        StoredValueCase{"tem1", "px", "   ", "200"},
+        // The boxes: 0 or 1, else checked.
+        StoredValueCase{"tem1", "mob", "0", "0"}, StoredValueCase{"tem1", "mob", " 1 ", "1"},
+        StoredValueCase{"tem1", "mob", "x", "1"}, StoredValueCase{"tem1", "mob", "", "1"},
+        StoredValueCase{"tem1", "mob", "2", "1"}, StoredValueCase{"met1", "ope", "0", "0"},
+        StoredValueCase{"met1", "ope", "yes", "1"}, StoredValueCase{"met1", "ope", "-1", "1"},
+        // The position: a number (rounded), else the default.
+        StoredValueCase{"tem1", "lef", "1500", "1500"},
+        StoredValueCase{"tem1", "lef", "1500.6", "1501"},
+        StoredValueCase{"tem1", "lef", "abc", "3500"}, StoredValueCase{"tem1", "lef", "", "3500"},
+        StoredValueCase{"tem1", "lef", "1e99", "3500"},
+        StoredValueCase{"tem1", "top", "12x", "3000"}, StoredValueCase{"tem1", "top", "0", "0"}));
+
+TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
+  MemorySettingsStore store;
+  Store(store, "met", "ope", "0");  // the music section, not the option
+  Store(store, "tem1", "ope", "0");
+  EXPECT_TRUE(ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder).open_at_end);
+}
+
+struct ConversionCase {
+  int value;
+  double dpi;
+  int expected;
+};
+
+class TwipsToPixelsTable : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(TwipsToPixelsTable, Rounds) {
+  EXPECT_EQ(TwipsToPixels(GetParam().value, GetParam().dpi), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TwipsToPixelsTable,
+                         ::testing::Values(ConversionCase{15, 96, 1}, ConversionCase{3500, 96, 233},
+                                           ConversionCase{3000, 96, 200},
+                                           ConversionCase{3000, 144, 300},
+                                           ConversionCase{-48000, 96, -3200},
+                                           ConversionCase{8040, 96, 536},
+                                           ConversionCase{4305, 96, 287}));
+
+class PixelsToTwipsTable : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(PixelsToTwipsTable, Rounds) {
+  EXPECT_EQ(PixelsToTwips(GetParam().value, GetParam().dpi), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, PixelsToTwipsTable,
+                         ::testing::Values(ConversionCase{1, 96, 15}, ConversionCase{233, 96, 3495},
+                                           ConversionCase{300, 144, 3000},
+                                           ConversionCase{-20, 96, -300},
+                                           ConversionCase{100, 120, 1200}));
+
+struct PositionCase {
+  const char* label;
+  std::vector<QRect> screens;
+  QRect primary;
+  double dpi;
+  const char* left;
+  const char* top;
+  int expected_left;
+  int expected_top;
+};
+
+class StoredPosition : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(StoredPosition, LandsOnAScreen) {
+  const PositionCase& c = GetParam();
+  FixedScreenGeometry screens;
+  screens.areas = c.screens;
+  screens.primary = c.primary;
+  screens.dpi = c.dpi;
+  MemorySettingsStore store;
+  Store(store, "tem1", "lef", c.left);
+  Store(store, "tem1", "top", c.top);
+  const WindowSettings values = ReadStartupSettings(store, screens, kDefaultFolder);
+  EXPECT_EQ(values.left_twips, c.expected_left) << c.label;
+  EXPECT_EQ(values.top_twips, c.expected_top) << c.label;
+}
+
+const QRect kFullHd(0, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredPosition,
+    ::testing::Values(
+        PositionCase{"on the screen", {kFullHd}, kFullHd, 96, "1500", "750", 1500, 750},
+        PositionCase{
+            "closed while minimised", {kFullHd}, kFullHd, 96, "-48000", "-48000", 3500, 3000},
+        PositionCase{"right of the screen", {kFullHd}, kFullHd, 96, "29000", "3000", 3500, 3000},
+        PositionCase{"below the screen", {kFullHd}, kFullHd, 96, "3000", "16000", 3500, 3000},
+        PositionCase{
+            "title bar above the screen", {kFullHd}, kFullHd, 96, "3000", "-30", 3500, 3000},
+        PositionCase{"mostly off to the left, title bar reachable",
+                     {kFullHd},
+                     kFullHd,
+                     96,
+                     "-7000",
+                     "100",
+                     -7000,
+                     100},
+        PositionCase{"on a second screen to the left",
+                     {kFullHd, QRect(-1280, 0, 1280, 1024)},
+                     kFullHd,
+                     96,
+                     "-15000",
+                     "7500",
+                     -15000,
+                     7500},
+        PositionCase{
+            "the second screen is gone", {kFullHd}, kFullHd, 96, "-15000", "7500", 3500, 3000},
+        PositionCase{"default off a small screen: primary's corner",
+                     {QRect(0, 0, 200, 150)},
+                     QRect(0, 0, 200, 150),
+                     96,
+                     "-48000",
+                     "-48000",
+                     0,
+                     0},
+        PositionCase{"primary's corner is the available area's",
+                     {QRect(600, 40, 200, 150)},
+                     QRect(600, 40, 200, 150),
+                     96,
+                     "abc",
+                     "abc",
+                     9000,
+                     600},
+        PositionCase{"twips scale with the dpi",
+                     {QRect(0, 0, 400, 400)},
+                     QRect(0, 0, 400, 400),
+                     144,
+                     "1440",
+                     "1440",
+                     1440,
+                     1440}),
+    LabelName<PositionCase>);
+
+TEST(WindowFits, NeedsTheTitleBarOnOneScreen) {
+  FixedScreenGeometry screens;
+  screens.areas = {QRect(0, 0, 1000, 800)};
+  EXPECT_TRUE(WindowFitsOnScreens(QRect(0, 0, 536, 287), screens));
+  EXPECT_TRUE(WindowFitsOnScreens(QRect(1000 - 32, 800 - 32, 536, 287), screens));
+  EXPECT_FALSE(WindowFitsOnScreens(QRect(1000 - 31, 0, 536, 287), screens));
+  EXPECT_FALSE(WindowFitsOnScreens(QRect(0, 800 - 31, 536, 287), screens));
+  EXPECT_TRUE(WindowFitsOnScreens(QRect(32 - 536, 0, 536, 287), screens));
+  EXPECT_FALSE(WindowFitsOnScreens(QRect(31 - 536, 0, 536, 287), screens));
+  EXPECT_FALSE(WindowFitsOnScreens(QRect(0, -1, 536, 287), screens));
+  screens.areas.clear();
+  EXPECT_FALSE(WindowFitsOnScreens(QRect(0, 0, 536, 287), screens));
+}
+
+TEST(StoredFolder, ExistingFolderComesBackUnchanged) {
+  TestFolder folder;
+  folder.MakeFolder("Мои картинки");
+  MemorySettingsStore store;
+  Store(store, "tem1", "put", folder.Path("Мои картинки"));
+  EXPECT_EQ(ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder).output_folder,
+            folder.Path("Мои картинки"));
+}
+
+struct FolderCase {
+  const char* label;
+  const char* stored;    // relative to the test folder unless absolute or empty
+  const char* expected;  // relative to the test folder; "<default>" for the default
+};
+
+class VanishedFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(VanishedFolder, GivesTheNearestExistingParent) {
+  const FolderCase& c = GetParam();
+  TestFolder folder;
+  folder.MakeFolder("a/b");
+  folder.MakeFile("a/b/file.gif");
+  auto resolve = [&](const std::string& text) {
+    if (text.empty() || text[0] == '/' || text == "<default>" || text == "relative/folder") {
+      return text;
+    }
+    return folder.Path(QString::fromStdString(text));
+  };
+  MemorySettingsStore store;
+  Store(store, "tem1", "put", resolve(c.stored));
+  std::string expected = resolve(c.expected);
+  if (expected == "<default>") expected = kDefaultFolder;
+  EXPECT_EQ(ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder).output_folder,
+            expected)
+      << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VanishedFolder,
+    ::testing::Values(FolderCase{"one level gone", "a/b/c", "a/b"},
+                      FolderCase{"three levels gone", "a/x/y/z", "a"},
+                      FolderCase{"now a file", "a/b/file.gif", "a/b"},
+                      FolderCase{"a trailing separator", "a/gone/", "a"},
+                      FolderCase{"the whole tree gone", "/no-such-root-zorella/a/b", "/"},
+                      FolderCase{"empty", "", "<default>"},
+                      FolderCase{"not a full path", "relative/folder", "<default>"}),
+    LabelName<FolderCase>);
+
+TEST(DefaultFolder, PrefersTheProgramsFolderThenPicturesThenHome) {
+  const DefaultFolderCandidates candidates{"/opt/zorella", "/home/u/Pictures", "/home/u"};
+  struct Case {
+    std::vector<std::string> writable;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"/opt/zorella", "/home/u/Pictures", "/home/u"}, "/opt/zorella"},
+      {{"/home/u/Pictures", "/home/u"}, "/home/u/Pictures"},
+      {{"/home/u"}, "/home/u"},
+      {{}, "/home/u"},
+  };
+  for (const Case& c : cases) {
+    auto writable = [&](const std::string& folder) {
+      return std::find(c.writable.begin(), c.writable.end(), folder) != c.writable.end();
+    };
+    EXPECT_EQ(ChooseDefaultFolder(candidates, writable), c.expected);
+  }
+}
+
+TEST(DefaultFolder, SystemCandidatesAreTheProgramsPicturesAndHome) {
+  const DefaultFolderCandidates candidates = SystemFolderCandidates();
+  EXPECT_EQ(candidates.program_folder, QCoreApplication::applicationDirPath().toStdString());
+  EXPECT_EQ(candidates.pictures_folder,
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString());
+  EXPECT_EQ(candidates.home_folder, QDir::homePath().toStdString());
+  // The tests run from the build folder, which is writable.
+  EXPECT_EQ(DefaultOutputFolder(), candidates.program_folder);
+}
+
+TEST(DefaultFolder, WritableMeansAnExistingFolder) {
+  TestFolder folder;
+  folder.MakeFile("file");
+  EXPECT_TRUE(IsWritableFolder(folder.path()));
+  EXPECT_FALSE(IsWritableFolder(folder.Path("file")));
+  EXPECT_FALSE(IsWritableFolder(folder.Path("missing")));
+  EXPECT_FALSE(IsWritableFolder(""));
+}
+
+// The real store: QSettings in the configuration folder that the test main
+// moved into a temporary folder.
+TEST(QtSettingsStoreFile, LivesInTheUsersConfigFolderUnderTheApplicationName) {
+  const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(config_home.isEmpty());
+  QtSettingsStore store;
+  store.Write(kSettingsApplication, "tem1", "col", "5");
+  const QString expected = QDir(config_home).filePath("tavrenol/tavrenol.conf");
+  EXPECT_EQ(QFileInfo(store.Location(kSettingsApplication)).absoluteFilePath().toStdString(),
+            expected.toStdString());
+  ASSERT_TRUE(QFileInfo::exists(expected));
+  QFile file(expected);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("[tem1]")) << text.constData();
+  EXPECT_TRUE(text.contains("col=5")) << text.constData();
+}
+
+TEST(QtSettingsStoreFile, SevenKeysRoundTripAcrossStarts) {
+  TestFolder folder;
+  folder.MakeFolder("Мои картинки, 2026");
+  WindowSettings written;
+  written.output_folder = folder.Path("Мои картинки, 2026");
+  written.picture_count = "";
+  written.picture_size = "0350";
+  written.mobile_size = false;
+  written.left_twips = 1200;
+  written.top_twips = 600;
+  written.open_at_end = false;
+  {
+    QtSettingsStore store;
+    WriteShutdownSettings(store, written);
+  }
+  QtSettingsStore store;  // the next start
+  const WindowSettings read = ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder);
+  EXPECT_EQ(read.output_folder, written.output_folder);
+  EXPECT_EQ(read.picture_count, "");
+  EXPECT_EQ(read.picture_size, "0350");
+  EXPECT_FALSE(read.mobile_size);
+  EXPECT_EQ(read.left_twips, 1200);
+  EXPECT_EQ(read.top_twips, 600);
+  EXPECT_FALSE(read.open_at_end);
+}
+
+TEST(QtSettingsStoreFile, AbsentKeysGiveTheDefaultAndTextsSurviveAsWritten) {
+  TestFolder root;
+  QtSettingsStore store(root.qpath());
+  EXPECT_EQ(store.Read("tavrenol", "met", "sol", "7"), "7");
+  const std::vector<std::string> texts = {"",      " 12 ", "a, b",        "\"quoted\"", "Юникод ё",
+                                          "a=b;c", "#1",   "back\\slash", "[x]"};
+  for (const std::string& text : texts) {
+    store.Write("tavrenol", "tem1", "col", text);
+    EXPECT_EQ(QtSettingsStore(root.qpath()).Read("tavrenol", "tem1", "col", "<absent>"), text);
+  }
+  EXPECT_TRUE(QFileInfo::exists(root.qpath() + "/tavrenol/tavrenol.conf"));
+}
+
+TEST(QtScreens, ReportTheScreensOfTheApplication) {
+  QtScreenGeometry screens;
+  ASSERT_FALSE(screens.AvailableAreas().empty());
+  EXPECT_FALSE(screens.PrimaryArea().isEmpty());
+  EXPECT_GT(screens.LogicalDpi(), 0);
+}
+
+}  // namespace
+}  // namespace zorella
