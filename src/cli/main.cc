@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
                               .sink_options = {}};
   const int status = zorella::RunGen(arguments, env);
   std::cout.flush();
-  // A failed write of the path (a closed pipe, a full disk) is a failure.
-  if (status == zorella::kExitDone && !std::cout) return zorella::kExitNotWritten;
+  // A script that cannot learn the path has not got its picture.
+  if (status == zorella::kExitDone && !std::cout) {
+    std::cerr << "zorella-gen: the file is written, but its path could not be printed\n";
+    return zorella::kExitNotWritten;
+  }
   return status;
 }

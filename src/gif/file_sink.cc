@@ -85,6 +85,11 @@ mode_t CurrentUmask() {
   return static_cast<mode_t>(mask & 0777);
 }
 
+FileSinkStatus LinkFailure(int error) {
+  if (error == EEXIST) return {FileSinkError::kExists, error};
+  return {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kLink, error};
+}
+
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Last resort for file systems that have neither a no-replace rename nor hard
@@ -263,8 +268,7 @@ FileSinkStatus FileSink::Publish() {
     // Unnamed file: linkat never replaces an existing entry (EEXIST).
     if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, target_path_.c_str(),
                  AT_SYMLINK_FOLLOW) != 0) {
-      const int error = errno;
-      return {error == EEXIST ? FileSinkError::kExists : FileSinkError::kLink, error};
+      return LinkFailure(errno);
     }
     const int closed = ::close(fd_);
     const int close_error = errno;
@@ -289,20 +293,14 @@ FileSinkStatus FileSink::Publish() {
     return {};
   }
   int error = errno;
-  if (error == EEXIST) return {FileSinkError::kExists, error};
-  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
-    return {FileSinkError::kLink, error};
-  }
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return LinkFailure(error);
   // No no-replace rename here: a hard link also refuses to replace.
   if (::link(temporary_path_.c_str(), target_path_.c_str()) == 0) {
     SyncFolder(folder);
     return {};  // Release() removes the temporary name
   }
   error = errno;
-  if (error == EEXIST) return {FileSinkError::kExists, error};
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
-    return {FileSinkError::kLink, error};
-  }
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return LinkFailure(error);
   const FileSinkStatus copied = CopyExclusive(temporary_path_, target_path_);
   if (copied.ok()) SyncFolder(folder);
   return copied;

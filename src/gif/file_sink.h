@@ -69,6 +69,9 @@ struct FileSinkOptions {
 // way to abandon a stream (a stop, a closing window). A process killed at any
 // moment leaves no file under the target name; with an unnamed temporary file
 // it leaves nothing at all, with a hidden name it may leave that hidden file.
+// (One exception: on a file system with neither a no-replace rename nor hard
+// links, Commit() copies the stream into an exclusively created target, and
+// a kill during that copy leaves the part copied so far.)
 //
 // Not thread-safe: one thread appends and commits. The target's folder must
 // stay the same folder while the stream is written.
