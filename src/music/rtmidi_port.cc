@@ -103,17 +103,15 @@ bool Compiled(RtMidi::Api api) {
 
 void DiscardRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
-// The port to open: the first one, except that on ALSA a "Midi Through" port
-// gives way to the first other port.
-unsigned ChoosePort(RtMidiOut& out, RtMidi::Api api, unsigned count) {
-  if (api != RtMidi::LINUX_ALSA) return 0;
-  for (unsigned port = 0; port < count; ++port) {
-    if (out.getPortName(port).find("Midi Through") == std::string::npos) return port;
+}  // namespace
+
+unsigned ChooseOutputPort(const std::vector<std::string>& names, bool alsa) {
+  if (!alsa) return 0;
+  for (unsigned port = 0; port < names.size(); ++port) {
+    if (names[port].find("Midi Through") == std::string::npos) return port;
   }
   return 0;
 }
-
-}  // namespace
 
 // An open RtMidi output. The sound libraries stay silenced while it is open:
 // their threads may report (a JACK server going away, say) at any time.
@@ -139,7 +137,12 @@ bool RtMidiPort::Open() {
       out->setErrorCallback(&DiscardRtMidiError, nullptr);
       const unsigned count = out->getPortCount();
       if (count == 0) continue;
-      out->openPort(ChoosePort(*out, api, count), name);
+      std::vector<std::string> names;
+      for (unsigned port = 0; port < count; ++port) names.push_back(out->getPortName(port));
+      const unsigned port = ChooseOutputPort(names, api == RtMidi::LINUX_ALSA);
+      // An empty name: the port went away since it was counted.
+      if (names[port].empty()) continue;
+      out->openPort(port, name);
       if (!out->isPortOpen()) continue;
       output->out = std::move(out);
       output_ = std::move(output);

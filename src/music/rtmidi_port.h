@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "music/midi_port.h"
 
@@ -38,5 +40,11 @@ class RtMidiPort final : public MidiPort {
   struct Output;
   std::unique_ptr<Output> output_;  // null while closed
 };
+
+// The output port Open() uses among a back end's ports, given their names in
+// the back end's order: the first one, except that on ALSA (`alsa` true) a
+// port whose name contains "Midi Through" gives way to the first other port.
+// REQUIRES: `names` is not empty. Returns an index into `names`.
+unsigned ChooseOutputPort(const std::vector<std::string>& names, bool alsa);
 
 }  // namespace zorella
