@@ -13,6 +13,12 @@ constexpr int kPixelValues = 128;
 // about this many are waiting, and at the end of the frame.
 constexpr std::size_t kFlushThreshold = 1 << 16;
 
+// Pixel value first, then prefix code: the rows of the few values a
+// pattern uses stay in cache.
+inline std::uint32_t TableIndex(int prefix, int pixel) {
+  return static_cast<std::uint32_t>(pixel) * gif::kMaxCodes + static_cast<std::uint32_t>(prefix);
+}
+
 }  // namespace
 
 struct LzwEncoder::State {
@@ -22,8 +28,10 @@ struct LzwEncoder::State {
   // pixel value first so that the rows of the few values a pattern uses
   // stay in cache.
   std::vector<std::uint16_t> next = std::vector<std::uint16_t>(kPixelValues * gif::kMaxCodes);
-  // Entries of `next` set in this frame, cleared by the next BeginImageData.
-  std::vector<std::uint32_t> used;
+  // Entries of `next` set in this frame, cleared by the next BeginImageData:
+  // used[0..used_count). One spare slot for the encoding loop's blind store.
+  std::vector<std::uint32_t> used = std::vector<std::uint32_t>(gif::kMaxCodes + 1);
+  std::size_t used_count = 0;
 
   ByteSink* sink = nullptr;
   int next_code = gif::kFirstFreeCode;
@@ -64,17 +72,6 @@ struct LzwEncoder::State {
     }
   }
 
-  // The table step after a miss on `prefix` followed by `pixel`.
-  void Extend(int prefix, int pixel) {
-    if (next_code < gif::kMaxCodes) {
-      const std::uint32_t index = static_cast<std::uint32_t>(pixel) * gif::kMaxCodes + prefix;
-      next[index] = static_cast<std::uint16_t>(next_code);
-      used.push_back(index);
-    }
-    if (next_code == (1 << width) && width < gif::kMaxCodeWidth) ++width;
-    if (next_code <= gif::kMaxCodes) ++next_code;
-  }
-
   // Cuts raw[0..raw_size) into sub-blocks and hands them to the sink.
   void Flush() {
     blocks.clear();
@@ -100,8 +97,8 @@ LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::BeginImageData(ByteSink& sink) {
   State& s = *state_;
-  for (std::uint32_t index : s.used) s.next[index] = 0;
-  s.used.clear();
+  for (std::size_t i = 0; i < s.used_count; ++i) s.next[s.used[i]] = 0;
+  s.used_count = 0;
   s.sink = &sink;
   s.next_code = gif::kFirstFreeCode;
   s.width = gif::kFirstCodeWidth;
@@ -121,20 +118,45 @@ void LzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
   const std::uint8_t* p = pixels.data();
   const std::uint8_t* const end = p + pixels.size();
   int current = s.current;
-  if (current < 0) current = *p++;
-  const std::uint16_t* const next = s.next.data();
+  if (current < 0) current = *p++ & (kPixelValues - 1);
+  std::uint16_t* const next = s.next.data();
+  std::uint8_t* out = s.raw.data() + s.raw_size;
+  std::uint64_t bits = s.bits;
+  int count = s.bit_count;
+  int width = s.width;
+  int next_code = s.next_code;
+  std::uint32_t* used = s.used.data() + s.used_count;
   for (; p < end; ++p) {
     const int pixel = *p & (kPixelValues - 1);
-    const int found = next[pixel * gif::kMaxCodes + current];
+    const std::uint32_t index = TableIndex(current, pixel);
+    const int found = next[index];
     if (found != 0) {
       current = found;
       continue;
     }
-    s.Emit(current);
-    s.Extend(current, pixel);
+    // A miss: write the current code, add the new string, start again.
+    bits |= static_cast<std::uint64_t>(current) << count;
+    count += width;
+    std::memcpy(out, &bits, 8);  // whole bytes are kept, the rest rewritten
+    out += count >> 3;
+    bits >>= count & ~7;
+    count &= 7;
+    if (next_code < gif::kMaxCodes) {
+      next[index] = static_cast<std::uint16_t>(next_code);
+      *used++ = index;
+      // 256, 512, 1024, 2048: the next code is one bit wider.
+      if (next_code == (1 << width)) ++width;
+      ++next_code;
+    }
     current = pixel;
   }
   s.current = current;
+  s.raw_size = static_cast<std::size_t>(out - s.raw.data());
+  s.bits = bits;
+  s.bit_count = count;
+  s.width = width;
+  s.next_code = next_code;
+  s.used_count = static_cast<std::size_t>(used - s.used.data());
   if (s.raw_size >= kFlushThreshold) s.Flush();
 }
 
