@@ -15,6 +15,18 @@ inline std::uint8_t Index(double value) {
   return static_cast<std::uint8_t>(static_cast<int>(value));
 }
 
+// One row with carpet: row[j] = a AND floor(column[j] * factor + 64). A
+// version for wider vector units is chosen at load time where the machine
+// has them; both round every operation alike, so the bytes are the same.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void CarpetRow(std::uint8_t a, const double* column, double factor, int size, std::uint8_t* row) {
+  for (int j = 0; j < size; ++j) {
+    row[j] = static_cast<std::uint8_t>(a & static_cast<int>(column[j] * factor + 64));
+  }
+}
+
 }  // namespace
 
 int FrameAmplitude(const PatternParameters& parameters, int picture_count, int current_frame) {
@@ -69,11 +81,7 @@ void FrameSynthesizer::Synthesize(PatternParameters& parameters, int picture_siz
 
   for (int i = 0; i < size; ++i) {
     const std::uint8_t a = Index(amplitude * wave[i] * factor1[i] + 64);
-    const double f2 = factor2[i];
-    std::uint8_t* const row = field.Row(i).data();
-    for (int j = 0; j < size; ++j) {
-      row[j] = static_cast<std::uint8_t>(a & static_cast<int>(column[j] * f2 + 64));
-    }
+    CarpetRow(a, column, factor2[i], size, field.Row(i).data());
   }
 }
 
