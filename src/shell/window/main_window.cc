@@ -1,0 +1,484 @@
+#include "shell/window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSessionManager>
+#include <QToolTip>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "generation/number_reader.h"
+#include "generation/project_info.h"
+#include "music/instrument_rotation.h"
+#include "shell/services/completion_message.h"
+#include "shell/services/preview_page.h"
+#include "shell/services/shell_programm.h"
+#include "shell/services/window_settings.h"
+#include "shell/window/progress_bitmap.h"
+#include "shell/window/window_texts.h"
+
+namespace zorella {
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
+
+// The window's default font and the larger one of the two number fields and
+// their labels.
+constexpr double kDefaultPointSize = 8.25;
+constexpr double kFieldPointSize = 9.75;
+
+QFont SansSerif(double point_size) {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(point_size);
+  return font;
+}
+
+// The frame of a picture box around its picture.
+constexpr int kPictureBorder = 2;
+
+}  // namespace
+
+std::string SizeText(float size) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, size, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
+MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
+    : QWidget(parent),
+      settings_(services.settings),
+      boxes_(services.boxes),
+      opener_(services.opener),
+      midi_(services.midi),
+      file_search_(services.file_search),
+      screens_(services.screens),
+      drive_access_(services.drive_access),
+      drives_(services.drives),
+      default_folder_(services.default_folder),
+      working_folder_(services.working_folder),
+      end_program_(services.end_program),
+      player_(services.midi, song_) {
+  if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
+  for (int k = 0; k < kProgressBitmapCount; ++k) {
+    progress_pixmaps_[k] = QPixmap::fromImage(ProgressBitmap(k));
+  }
+  BuildControls();
+  SetTabOrder();
+
+  path_field_ = std::make_unique<LineEditPathField>(*Text3);
+  naming_ = std::make_unique<OutputNaming>(*Drive1, *Dir1, *File1, *path_field_, file_search_,
+                                           drive_access_);
+  if (services.outputs != nullptr) {
+    run_ = std::make_unique<GenerationRun>(*this, services.random, file_search_, *services.outputs);
+  } else {
+    run_ = std::make_unique<GenerationRun>(*this, services.random);
+  }
+
+  Drive1->set_on_change([this] { naming_->Drive1_Change(); });
+  Dir1->set_on_change([this] { naming_->Dir1_Change(); });
+  connect(File1, &QListWidget::itemClicked, this, [this] { naming_->File1_Click(); });
+  connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { run_->Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+  connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+  connect(Check2, &QCheckBox::clicked, this, [this] { Check2_Click(); });
+  connect(Label10, &ClickableLabel::clicked, this, [this] { Label10_Click(); });
+  connect(Label15, &ClickableLabel::clicked, this, [this] { Label15_Click(); });
+  Text2->installEventFilter(this);
+
+  timer1_.setInterval(1000);
+  connect(&timer1_, &QTimer::timeout, this, [this] { run_->Timer1_Timer(); });
+  timer3_.setInterval(kStepIntervalMs);
+  connect(&timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+
+  // The desktop session ending closes the window like its close box, without
+  // asking anything; the application quitting by other means still stores
+  // the settings.
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { close(); });
+  }
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+          [this] { Form_Unload(); });
+
+  Form_Load();
+}
+
+MainWindow::~MainWindow() { player_.CloseDevice(); }
+
+int MainWindow::Px(int twips) const { return TwipsToPixels(twips, screens_.LogicalDpi()); }
+
+template <typename Widget>
+Widget* MainWindow::Make(const char* name, int left, int top, int width, int height) {
+  auto* widget = new Widget(this);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
+  return widget;
+}
+
+void MainWindow::BuildControls() {
+  setFont(SansSerif(kDefaultPointSize));
+  setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+  setWindowTitle(Q(kWindowCaption));
+
+  // The frames first, so that they lie under the controls they surround.
+  for (auto [shape, name, top, height] :
+       {std::tuple{&Shape1, "Shape1", 120, 615}, std::tuple{&Shape2, "Shape2", 840, 615},
+        std::tuple{&Shape3, "Shape3", 1560, 1095}}) {
+    *shape = Make<QFrame>(name, 120, top, 3255, height);
+    (*shape)->setFrameStyle(QFrame::Box | QFrame::Plain);
+    (*shape)->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  const QFont field_font = SansSerif(kFieldPointSize);
+  Label2 = Make<QLabel>("Label2", 360, 360, 2295, 255);
+  Label2->setText(QStringLiteral("Количество картинок"));
+  Label2->setFont(field_font);
+  Text1 = Make<QLineEdit>("Text1", 2640, 240, 615, 375);
+  Text1->setFont(field_font);
+  Label1 = Make<QLabel>("Label1", 960, 960, 855, 255);
+  Label1->setText(QStringLiteral("Размер"));
+  Label1->setFont(field_font);
+  Text2 = Make<QLineEdit>("Text2", 2640, 960, 615, 375);
+  Text2->setFont(field_font);
+  Label3 = Make<QLabel>("Label3", 240, 1200, 2535, 255);
+  Label3->setText(QStringLiteral("(ширина и высота в пикселях)"));
+
+  Check2 = Make<QCheckBox>("Check2", 240, 1680, 2775, 300);
+  Check2->setText(QStringLiteral("Мобильный размер 128 x 128"));
+  Check1 = Make<QCheckBox>("Check1", 240, 1920, 3015, 375);
+  Check1->setText(QStringLiteral("Фон типа \"персидский ковёр\""));
+  Check4 = Make<QCheckBox>("Check4", 240, 2280, 2775, 345);
+  Check4->setText(QStringLiteral("Повторить предыдущий рисунок"));
+  Check4->setEnabled(false);  // until the first press of Command1
+
+  SliderAnv1 = Make<QSlider>("SliderAnv1", 120, 2760, 1575, 255);
+  SliderAnv1->setOrientation(Qt::Horizontal);
+  SliderAnv1->setRange(-100, 100);
+  SliderAnv2 = Make<QSlider>("SliderAnv2", 1800, 2760, 1575, 255);
+  SliderAnv2->setOrientation(Qt::Horizontal);
+  SliderAnv2->setRange(9, 200);
+  yarkost = Make<QLabel>("yarkost", 600, 3000, 855, 255);
+  yarkost->setText(QStringLiteral("Яркость"));
+  kontrast = Make<QLabel>("kontrast", 2040, 3000, 1215, 255);
+  kontrast->setText(QStringLiteral("Контрастность"));
+
+  Command1 = Make<CaptionButton>("Command1", 360, 3240, 2775, 615);
+  Command1->setText(Q(kStartCaption));
+  SetStartColour(StartButtonColour::kIdle);
+  Label7 = Make<QLabel>("Label7", 120, 3960, 1215, 255);
+  Label9 = Make<QLabel>("Label9", 1320, 3960, 2175, 255);
+
+  Label4 = Make<QLabel>("Label4", 3840, 120, 1815, 255);
+  Label4->setText(QStringLiteral("Место сохранения :"));
+  Drive1 = Make<DriveCombo>("Drive1", 3480, 360, 2175, 315);
+  Drive1->SetDrives(drives_);
+  Dir1 = Make<FolderTree>("Dir1", 3480, 840, 2175, 1665);
+  Dir1->SetDrives(drives_);
+  File1 = Make<PictureFileList>("File1", 5760, 840, 2175, 1845);
+  Label5 = Make<QLabel>("Label5", 3480, 2640, 2295, 255);
+  Label5->setText(QStringLiteral("Путь и имя будущего файла :"));
+  Text3 = Make<QLineEdit>("Text3", 3480, 2940, 3615, 315);
+  Check5 = Make<QCheckBox>("Check5", 3600, 3360, 2895, 195);
+  Check5->setText(QStringLiteral("В конце открыть для просмотра"));
+
+  // The progress bars show their bitmap pixel for pixel inside a sunken
+  // frame; Picture1 sizes itself to its picture.
+  Picture1 = Make<QLabel>("Picture1", 3600, 3600, 4335, 255);
+  Picture2 = Make<QLabel>("Picture2", 3600, 3960, 4335, 255);
+  for (QLabel* picture : {Picture1, Picture2}) {
+    picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picture->setLineWidth(kPictureBorder);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture->setFocusPolicy(Qt::TabFocus);
+  }
+  Picture1->setFixedSize(kProgressBitmapWidth + 2 * kPictureBorder,
+                         kProgressBitmapHeight + 2 * kPictureBorder);
+
+  Command2 = Make<QPushButton>("Command2", 5760, 240, 855, 375);
+  Command2->setText(QStringLiteral("Помощь"));
+  Command3 = Make<QPushButton>("Command3", 6720, 240, 1215, 375);
+  Command3->setText(QStringLiteral("О программе"));
+  Command4 = Make<QPushButton>("Command4", 7200, 2880, 735, 375);
+  Command4->setText(Q(kExitCaption));
+  Command7 = Make<QPushButton>("Command7", 2520, 3360, 1815, 375);
+  Command7->setText(QStringLiteral("Перейти к программе"));
+  Command7->hide();
+
+  Label10 = Make<ClickableLabel>("Label10", 2880, 2040, 2175, 375);
+  Label10->setText(Q(kWebAddress));
+  Label15 = Make<ClickableLabel>("Label15", 3000, 2400, 2055, 255);
+  Label15->setText(Q(kMailAddress));
+  for (ClickableLabel* label : {Label10, Label15}) {
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(palette);
+    label->hide();
+  }
+}
+
+void MainWindow::SetTabOrder() {
+  const std::array<QWidget*, 19> order = {Command1, Command2, Command3,   Text2,     Check1,
+                                          Text1,    Check2,   Drive1,     Dir1,      File1,
+                                          Check4,   Text3,    Command4,   Check5,    Picture1,
+                                          Picture2, Command7, SliderAnv1, SliderAnv2};
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+// Start-up, before the window is first shown.
+void MainWindow::Form_Load() {
+  run_->set_alive(true);
+
+  const WindowSettings stored = ReadStartupSettings(settings_, screens_, default_folder_);
+  naming_->RestoreOutputFolder(stored.output_folder);
+  Text1->setText(QString::fromStdString(stored.picture_count));
+  Text2->setText(QString::fromStdString(stored.picture_size));
+  Check2->setChecked(stored.mobile_size);  // not a click: the size field keeps its text
+  restored_twips_ = QPoint(stored.left_twips, stored.top_twips);
+  restored_pixels_ = QPoint(Px(stored.left_twips), Px(stored.top_twips));
+  move(restored_pixels_);
+  Check5->setChecked(stored.open_at_end);
+
+  remembered_size_ = static_cast<float>(ReadNumber(stored.picture_size));
+
+  timer1_.stop();  // the run-active flag is clear until a press of Command1
+
+  naming_->NextFreeName();
+
+  run_->ResetProgress();
+
+  BuildSong(settings_, song_);  // the player starts at step 1, slot 1, silent
+  timer3_.stop();
+
+  SliderAnv1->setValue(0);
+  SliderAnv2->setValue(100);
+
+  about_ = false;
+}
+
+// Shut-down, whenever the window closes; at most once.
+void MainWindow::Form_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  run_->set_alive(false);
+
+  WindowSettings values;
+  values.output_folder = naming_->output_folder();
+  values.picture_count = Text1->text().toStdString();
+  values.picture_size = Text2->text().toStdString();
+  values.mobile_size = Check2->isChecked();
+  // A window that was not moved keeps its stored twips, which whole pixels
+  // may not express exactly.
+  const QPoint twips = pos() == restored_pixels_
+                           ? restored_twips_
+                           : QPoint(PixelsToTwips(pos().x(), screens_.LogicalDpi()),
+                                    PixelsToTwips(pos().y(), screens_.LogicalDpi()));
+  values.left_twips = twips.x();
+  values.top_twips = twips.y();
+  values.open_at_end = Check5->isChecked();
+  WriteShutdownSettings(settings_, values);
+
+  player_.CloseDevice();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  Form_Unload();
+  event->accept();
+  // A run still on the stack ends the program itself, after its message.
+  if (!run_->run_active()) end_program_();
+}
+
+void MainWindow::Command2_Click() { info(); }
+
+void MainWindow::info() {
+  boxes_.Show(std::string(kHelpTitle), HelpText(), MessageIcon::kInformation);
+}
+
+void MainWindow::Command3_Click() {
+  setWindowTitle(Q(kAboutWindowCaption));
+  about_ = true;
+  BuildSong(settings_, song_);
+  player_.StartMusic();
+  timer3_.start();
+  ClearSurface();
+  ShowProgramScreen(false);
+  Command4->setText(Q(kCancelCaption));
+  Command4->move(Px(4560), Px(3360));
+  QCoreApplication::processEvents();
+  // The user may have gone back to the program screen meanwhile; the about
+  // text belongs only on the About screen.
+  if (!about_) return;
+  for (std::string_view line : kAboutLines) Print(Q(line));
+}
+
+void MainWindow::Command7_Click() {
+  setWindowTitle(Q(kWindowCaption));
+  about_ = false;
+  ClearSurface();
+  player_.CloseDevice();  // Timer3 runs on silently to the end of the tune
+  ShowProgramScreen(true);
+  Command4->setText(Q(kExitCaption));
+  Command4->setGeometry(Px(7200), Px(2880), Px(735), Command4->height());
+}
+
+void MainWindow::Command4_Click() { close(); }
+
+void MainWindow::ShowProgramScreen(bool shown) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Shape1,   Shape2,   Shape3, Text1,  Label3, Label2,   Label1,     Text2,
+           Text3,    Label4,   Label5, Check1, Check2, Check4,   Check5,     Command1,
+           Command2, Command3, Drive1, Dir1,   File1,  Picture1, SliderAnv1, SliderAnv2}) {
+    control->setVisible(shown);
+  }
+  Label10->setVisible(!shown);
+  Label15->setVisible(!shown);
+  Command7->setVisible(!shown);
+  // During a run the About screen keeps the overall progress and the slider
+  // labels.
+  const bool keep_run_display = shown || run_->run_active();
+  Picture2->setVisible(keep_run_display);
+  yarkost->setVisible(keep_run_display);
+  kontrast->setVisible(keep_run_display);
+}
+
+void MainWindow::Check2_Click() {
+  if (Check2->isChecked()) {
+    // A field without a number keeps the size remembered before.
+    const std::string text = Text2->text().toStdString();
+    if (ReadsAsNumber(text)) {
+      const auto size = static_cast<float>(ReadNumber(text));
+      if (std::isfinite(size)) remembered_size_ = size;
+    }
+    Text2->setText(QStringLiteral("128"));
+  } else {
+    Text2->setText(QString::fromStdString(SizeText(remembered_size_)));
+  }
+}
+
+void MainWindow::Text2_LostFocus() {
+  if (Check2->isChecked()) Text2->setText(QStringLiteral("128"));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Text2 && event->type() == QEvent::FocusOut) {
+    // Only the focus moving to another control of the window counts, not the
+    // window losing the focus or a popup opening.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      Text2_LostFocus();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::Timer3_Timer() {
+  if (!player_.Tick()) timer3_.stop();
+}
+
+void MainWindow::Label10_Click() { ShellProgramm(opener_, WebSiteTarget()); }
+
+void MainWindow::Label15_Click() { ShellProgramm(opener_, MailTarget()); }
+
+void MainWindow::File1_DblClick() { OpenClickedFile(opener_, naming_->clicked_file()); }
+
+void MainWindow::ClearSurface() {
+  surface_lines_.clear();
+  update();
+}
+
+void MainWindow::Print(const QString& line) {
+  surface_lines_.push_back(line);
+  update();
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  if (surface_lines_.isEmpty()) return;
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(font());
+  int baseline = metrics.ascent();
+  for (const QString& line : surface_lines_) {
+    painter.drawText(0, baseline, line);
+    baseline += metrics.height();
+  }
+}
+
+// RunView.
+
+std::string MainWindow::PictureCountText() const { return Text1->text().toStdString(); }
+std::string MainWindow::PictureSizeText() const { return Text2->text().toStdString(); }
+std::string MainWindow::TargetPathText() const { return Text3->text().toStdString(); }
+bool MainWindow::CarpetChecked() const { return Check1->isChecked(); }
+bool MainWindow::RepeatChecked() const { return Check4->isChecked(); }
+bool MainWindow::OpenAtEndChecked() const { return Check5->isChecked(); }
+void MainWindow::EnableRepeat() { Check4->setEnabled(true); }
+int MainWindow::Brightness() const { return SliderAnv1->value(); }
+int MainWindow::Contrast() const { return SliderAnv2->value(); }
+
+void MainWindow::SetStartCaption(std::string_view caption) { Command1->setText(Q(caption)); }
+
+void MainWindow::SetStartColour(StartButtonColour colour) {
+  start_colour_ = colour;
+  QColor background;
+  switch (colour) {
+    case StartButtonColour::kIdle:
+      background = QColor(kIdleButtonRgb.red, kIdleButtonRgb.green, kIdleButtonRgb.blue);
+      break;
+    case StartButtonColour::kInfoBackground:
+      background = QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
+      break;
+    case StartButtonColour::kBlink:
+      background = QColor(kBlinkButtonRgb.red, kBlinkButtonRgb.green, kBlinkButtonRgb.blue);
+      break;
+  }
+  QPalette palette = Command1->palette();
+  palette.setColor(QPalette::Button, background);
+  Command1->setPalette(palette);
+}
+
+void MainWindow::SetWindowCaption(std::string_view caption) { setWindowTitle(Q(caption)); }
+
+void MainWindow::ShowFrameProgress(int step) {
+  Picture1->setPixmap(progress_pixmaps_[std::clamp(step, 0, kProgressSteps)]);
+}
+
+void MainWindow::ShowOverallProgress(int step) {
+  Picture2->setPixmap(progress_pixmaps_[std::clamp(step, 0, kProgressSteps)]);
+}
+
+void MainWindow::SetPercentText(std::string_view text) { Label7->setText(Q(text)); }
+void MainWindow::SetFrameText(std::string_view text) { Label9->setText(Q(text)); }
+void MainWindow::StartBlinkTimer() { timer1_.start(); }
+void MainWindow::StopBlinkTimer() { timer1_.stop(); }
+void MainWindow::RefreshFileList() { naming_->RefreshFileList(); }
+void MainWindow::ProposeNextFreeName() { naming_->NextFreeName(); }
+int MainWindow::FileNumber() const { return naming_->file_number(); }
+void MainWindow::HideOverallProgress() { Picture2->hide(); }
+
+void MainWindow::WritePreviewPage(const std::string& target_path) {
+  zorella::WritePreviewPage(target_path, working_folder_, opener_, boxes_);
+}
+
+void MainWindow::ShowCompletion(int file_number) {
+  got(boxes_, file_number, naming_->output_folder(), run_->target_path());
+}
+
+void MainWindow::ShowMessage(const RunMessage& message) {
+  boxes_.Show(message.title, message.text, MessageIcon::kExclamation);
+}
+
+void MainWindow::Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void MainWindow::EndProgram() { end_program_(); }
+
+}  // namespace zorella

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/random_source.h"
+#include "music/midi_port.h"
+#include "music/music_player.h"
+#include "music/settings_store.h"
+#include "music/song_table.h"
+#include "shell/file_search.h"
+#include "shell/services/message_box.h"
+#include "shell/services/opener.h"
+#include "shell/services/output_naming.h"
+#include "shell/services/screens.h"
+#include "shell/window/generation_run.h"
+#include "shell/window/window_widgets.h"
+
+namespace zorella {
+
+// Everything of the platform that the main window uses. The references must
+// outlive the window.
+struct WindowServices {
+  SettingsStore& settings;
+  MessageBoxes& boxes;
+  Opener& opener;
+  MidiPort& midi;
+  const FileSearch& file_search;
+  const ScreenGeometry& screens;
+  const DriveAccess& drive_access;
+  RandomSource& random;
+  // Where the run's pictures go; null: safe picture files (SafeFileOutputs).
+  RunOutputs* outputs = nullptr;
+  // The drive roots of Drive1, and the output folder when "put" is absent.
+  std::vector<std::string> drives;
+  std::string default_folder;
+  // The folder of the preview page (the program's working folder).
+  std::string working_folder;
+  // Ends the program: asked for once the window has closed and no run is
+  // left to finish, or by a run that was ended by the closing. Null:
+  // QCoreApplication::exit(0).
+  std::function<void()> end_program;
+};
+
+// The program's only window, "Зорелла-1", with its two screens: the program
+// screen with every control for making pictures and the About screen with the
+// about text, the contact labels and the tune.
+//
+// The constructor builds every control (objectName = the control's name,
+// positions and sizes from twips at the screens' logical dpi) and runs
+// Form_Load, so the window is ready to show on the program screen. Closing
+// the window (Command4, the close box) runs Form_Unload, which also runs when
+// the desktop session ends or the application is about to quit; it runs at
+// most once and never asks the user. The window does not quit the
+// application while a generation run is still on the stack: the run ends the
+// program itself after its closing message.
+//
+// The window is the generation run's view (RunView); Command1's press and
+// Timer1's tick go to the run. Everything on the user-interface thread.
+class MainWindow final : public QWidget, public RunView {
+  Q_OBJECT
+ public:
+  explicit MainWindow(const WindowServices& services, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Handlers of the window, public so that tests drive them as the controls
+  // do.
+  void Form_Load();
+  void Form_Unload();
+  void Command2_Click();  // help
+  void Command3_Click();  // About screen
+  void Command4_Click();  // exit
+  void Command7_Click();  // back to the program screen
+  void Check2_Click();    // the user clicked the mobile-size box
+  void Text2_LostFocus();
+  void Timer3_Timer();  // one step of the tune
+  void Label10_Click();
+  void Label15_Click();
+  void File1_DblClick();
+
+  // The help box.
+  void info();
+
+  // Window state.
+  bool alive() const { return run_->alive(); }
+  bool about_shown() const { return about_; }
+  bool unloaded() const { return unloaded_; }
+  float remembered_size() const { return remembered_size_; }
+  // The lines printed on the window surface since it was last cleared.
+  const QStringList& surface_lines() const { return surface_lines_; }
+  const QTimer& timer1() const { return timer1_; }
+  const QTimer& timer3() const { return timer3_; }
+  const MusicPlayer& player() const { return player_; }
+  const SongTable& song() const { return song_; }
+  const OutputNaming& naming() const { return *naming_; }
+  GenerationRun& run() { return *run_; }
+  // Twips to pixels at the screens' logical dpi.
+  int Px(int twips) const;
+
+  // RunView.
+  std::string PictureCountText() const override;
+  std::string PictureSizeText() const override;
+  std::string TargetPathText() const override;
+  bool CarpetChecked() const override;
+  bool RepeatChecked() const override;
+  bool OpenAtEndChecked() const override;
+  void EnableRepeat() override;
+  int Brightness() const override;
+  int Contrast() const override;
+  void SetStartCaption(std::string_view caption) override;
+  StartButtonColour StartColour() const override { return start_colour_; }
+  void SetStartColour(StartButtonColour colour) override;
+  void SetWindowCaption(std::string_view caption) override;
+  void ShowFrameProgress(int step) override;
+  void ShowOverallProgress(int step) override;
+  void SetPercentText(std::string_view text) override;
+  void SetFrameText(std::string_view text) override;
+  void StartBlinkTimer() override;
+  void StopBlinkTimer() override;
+  void RefreshFileList() override;
+  void ProposeNextFreeName() override;
+  int FileNumber() const override;
+  bool AboutShown() const override { return about_; }
+  void HideOverallProgress() override;
+  void WritePreviewPage(const std::string& target_path) override;
+  void ShowCompletion(int file_number) override;
+  void ShowMessage(const RunMessage& message) override;
+  void Yield() override;
+  void EndProgram() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  template <typename Widget>
+  Widget* Make(const char* name, int left, int top, int width, int height);
+  void BuildControls();
+  void SetTabOrder();
+  void ShowProgramScreen(bool shown);
+  void ClearSurface();
+  void Print(const QString& line);
+
+  SettingsStore& settings_;
+  MessageBoxes& boxes_;
+  Opener& opener_;
+  MidiPort& midi_;
+  const FileSearch& file_search_;
+  const ScreenGeometry& screens_;
+  const DriveAccess& drive_access_;
+  std::vector<std::string> drives_;
+  std::string default_folder_;
+  std::string working_folder_;
+  std::function<void()> end_program_;
+
+  // Controls, owned by the window as Qt children.
+  QFrame* Shape1 = nullptr;
+  QFrame* Shape2 = nullptr;
+  QFrame* Shape3 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label9 = nullptr;
+  ClickableLabel* Label10 = nullptr;
+  ClickableLabel* Label15 = nullptr;
+  QLabel* yarkost = nullptr;
+  QLabel* kontrast = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QLineEdit* Text3 = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QCheckBox* Check2 = nullptr;
+  QCheckBox* Check4 = nullptr;
+  QCheckBox* Check5 = nullptr;
+  QSlider* SliderAnv1 = nullptr;
+  QSlider* SliderAnv2 = nullptr;
+  CaptionButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command7 = nullptr;
+  DriveCombo* Drive1 = nullptr;
+  FolderTree* Dir1 = nullptr;
+  PictureFileList* File1 = nullptr;
+  QLabel* Picture1 = nullptr;
+  QLabel* Picture2 = nullptr;
+
+  QTimer timer1_;  // Timer1: blinks Command1 during a run
+  QTimer timer3_;  // Timer3: one step of the tune per tick
+
+  std::array<QPixmap, 33> progress_pixmaps_;
+  QStringList surface_lines_;
+
+  std::unique_ptr<LineEditPathField> path_field_;
+  std::unique_ptr<OutputNaming> naming_;
+  SongTable song_;
+  MusicPlayer player_;
+  std::unique_ptr<GenerationRun> run_;
+
+  bool about_ = false;
+  bool unloaded_ = false;
+  float remembered_size_ = 0;
+  QPoint restored_twips_;   // the window position read at start-up
+  QPoint restored_pixels_;  // the same in pixels, where the window was put
+  StartButtonColour start_colour_ = StartButtonColour::kIdle;
+};
+
+// The remembered size written as decimal text: whole numbers without a
+// decimal point ("350"), others with the digits a single-precision value
+// needs ("256.7").
+std::string SizeText(float size);
+
+}  // namespace zorella

@@ -1,0 +1,29 @@
+# The main window (zorella_window) and the program a user starts (zorella).
+add_library(zorella_window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
+  ${CMAKE_CURRENT_LIST_DIR}/progress_bitmap.cc
+  ${CMAKE_CURRENT_LIST_DIR}/window_texts.cc
+  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cc
+)
+target_include_directories(zorella_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(zorella_window PUBLIC
+  Qt6::Core Qt6::Gui Qt6::Widgets
+  zorella_shell_services zorella_generation_run zorella_generation zorella_music zorella_naming)
+
+add_executable(zorella ${CMAKE_CURRENT_LIST_DIR}/main.cc)
+target_link_libraries(zorella PRIVATE zorella_window)
+if(TARGET zorella_midi_rtmidi)
+  target_link_libraries(zorella PRIVATE zorella_midi_rtmidi)
+  target_compile_definitions(zorella PRIVATE ZORELLA_HAVE_RTMIDI=1)
+endif()
+set_target_properties(zorella PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# What a desktop needs to offer the program: its entry, icon and metadata.
+set(ZORELLA_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
+install(TARGETS zorella RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${ZORELLA_RESOURCES}/org.example.zorella.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZORELLA_RESOURCES}/org.example.zorella.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${ZORELLA_RESOURCES}/org.example.zorella.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

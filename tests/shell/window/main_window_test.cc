@@ -1,0 +1,609 @@
+// The real main window, driven through its controls on the offscreen
+// platform, over recording doubles.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include "generation/project_info.h"
+#include "music/short_message.h"
+#include "shell/window/progress_bitmap.h"
+#include "window_test_support.h"
+
+using namespace zorella;
+
+namespace {
+
+const QString kStart =
+    QStringLiteral("                 СТАРТ                 (Создаём  файл  GIF) ");
+
+template <typename Widget = QWidget>
+Widget* Control(MainWindow& window, const char* name) {
+  auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+  if (widget == nullptr) qFatal("no control %s", name);
+  return widget;
+}
+
+QString Text(MainWindow& window, const char* name) {
+  return Control<QLineEdit>(window, name)->text();
+}
+
+bool Checked(MainWindow& window, const char* name) {
+  return Control<QCheckBox>(window, name)->isChecked();
+}
+
+void Click(MainWindow& window, const char* name) {
+  QWidget* widget = Control(window, name);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+bool SameImage(const QPixmap& shown, const QImage& expected) {
+  return shown.toImage().convertToFormat(QImage::Format_RGB888) == expected;
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void FirstStartShowsTheDefaults();
+  void StoredValuesComeBackAndGoBack();
+  void ControlsSitAtTheirPlaces_data();
+  void ControlsSitAtTheirPlaces();
+  void PlacesScaleWithTheDpi();
+  void TabOrderIsTheListedOne();
+  void MobileSize_data();
+  void MobileSize();
+  void MobileSizeByRealFocusAndClicks();
+  void HelpShowsTheFifteenLines();
+  void AboutTwiceAdvancesAndRestartsTheTune();
+  void AboutScreenShowsItsControlsAndText();
+  void TuneEndsByItselfAndStopsTheTimer();
+  void ContactLabelsOpenTheAddresses();
+  void ExitStoresAllSevenKeys_data();
+  void ExitStoresAllSevenKeys();
+  void UnloadRunsOnce();
+  void ProgressBitmapsArePixelExact();
+  void SizeTextWritesWholeNumbersPlainly();
+  void StartCaptionWrapsIntoTwoLines();
+};
+
+void MainWindowTest::FirstStartShowsTheDefaults() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+
+  QCOMPARE(window.windowTitle(), QStringLiteral("Зорелла-1"));
+  QCOMPARE(Text(window, "Text1"), QStringLiteral("1"));
+  QCOMPARE(Text(window, "Text2"), QStringLiteral("200"));
+  QVERIFY(Checked(window, "Check2"));
+  QVERIFY(Checked(window, "Check5"));
+  QVERIFY(!Checked(window, "Check1"));
+  QVERIFY(!Checked(window, "Check4"));
+  QVERIFY(!Control(window, "Check4")->isEnabled());
+  QCOMPARE(Text(window, "Text3"), QDir(rig.folder.path()).filePath("Phone_1.GIF"));
+  QCOMPARE(window.remembered_size(), 200.0f);
+
+  auto* start = Control<QPushButton>(window, "Command1");
+  QCOMPARE(start->text(), kStart);
+  QCOMPARE(start->palette().color(QPalette::Button), QColor(255, 255, 238));
+  QCOMPARE(window.StartColour(), StartButtonColour::kIdle);
+
+  auto* brightness = Control<QSlider>(window, "SliderAnv1");
+  auto* contrast = Control<QSlider>(window, "SliderAnv2");
+  QCOMPARE(brightness->value(), 0);
+  QCOMPARE(std::pair(brightness->minimum(), brightness->maximum()), std::pair(-100, 100));
+  QCOMPARE(contrast->value(), 100);
+  QCOMPARE(std::pair(contrast->minimum(), contrast->maximum()), std::pair(9, 200));
+
+  for (const char* picture : {"Picture1", "Picture2"}) {
+    QVERIFY2(SameImage(Control<QLabel>(window, picture)->pixmap(), ProgressBitmap(0)), picture);
+  }
+  QVERIFY(Control<QLabel>(window, "Label7")->text().isEmpty());
+  QVERIFY(Control<QLabel>(window, "Label9")->text().isEmpty());
+
+  QVERIFY(!window.timer1().isActive());
+  QVERIFY(!window.timer3().isActive());
+  QVERIFY(!window.about_shown());
+  QVERIFY(window.alive());
+  QVERIFY(!window.run().run_active());
+  // The song is built once (the counters move on) but nothing is played.
+  QCOMPARE(rig.Stored("met", "sol"), std::string("1"));
+  QVERIFY(rig.midi.events().empty());
+  QCOMPARE(window.player().song_step(), 1);
+  QCOMPARE(window.song().StepLength(1) > 0, true);
+
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  for (const char* hidden : {"Command7", "Label10", "Label15"}) {
+    QVERIFY2(!Control(window, hidden)->isVisible(), hidden);
+  }
+  for (const char* shown : {"Command1", "Picture2", "yarkost", "kontrast", "Drive1", "Dir1",
+                            "File1", "Shape1", "Command4"}) {
+    QVERIFY2(Control(window, shown)->isVisible(), shown);
+  }
+  QCOMPARE(Control<QPushButton>(window, "Command4")->text(), QStringLiteral("Выход"));
+  QVERIFY(rig.boxes.boxes.empty());
+}
+
+void MainWindowTest::StoredValuesComeBackAndGoBack() {
+  WindowRig rig;
+  QDir(rig.folder.path()).mkpath("pics");
+  const QString pics = QDir(rig.folder.path()).filePath("pics");
+  QFile taken(QDir(pics).filePath("Phone_1.GIF"));
+  QVERIFY(taken.open(QIODevice::WriteOnly));
+  taken.close();
+  rig.Store("tem1", "put", Utf8(pics));
+  rig.Store("tem1", "col", "");
+  rig.Store("tem1", "px", "350");
+  rig.Store("tem1", "mob", "0");
+  rig.Store("tem1", "lef", "1500");
+  rig.Store("tem1", "top", "750");
+  rig.Store("met1", "ope", "0");
+
+  MainWindow& window = rig.Make();
+  QCOMPARE(Text(window, "Text1"), QString());
+  QCOMPARE(Text(window, "Text2"), QStringLiteral("350"));
+  QVERIFY(!Checked(window, "Check2"));
+  QVERIFY(!Checked(window, "Check5"));
+  QCOMPARE(window.pos(), QPoint(100, 50));
+  QCOMPARE(Text(window, "Text3"), QDir(pics).filePath("Phone_2.GIF"));
+  QCOMPARE(window.naming().output_folder(), Utf8(pics));
+  QCOMPARE(window.remembered_size(), 350.0f);
+  QCOMPARE(Control<PictureFileList>(window, "File1")->count(), 1);
+
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Control<QLineEdit>(window, "Text1")->setText("7");
+  window.move(300, 200);
+  Click(window, "Command4");
+  QCOMPARE(rig.Stored("tem1", "put"), Utf8(pics));
+  QCOMPARE(rig.Stored("tem1", "col"), std::string("7"));
+  QCOMPARE(rig.Stored("tem1", "px"), std::string("350"));
+  QCOMPARE(rig.Stored("tem1", "mob"), std::string("0"));
+  QCOMPARE(rig.Stored("tem1", "lef"), std::string("4500"));
+  QCOMPARE(rig.Stored("tem1", "top"), std::string("3000"));
+  QCOMPARE(rig.Stored("met1", "ope"), std::string("0"));
+}
+
+void MainWindowTest::ControlsSitAtTheirPlaces_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("twips");
+  QTest::addColumn<QString>("caption");
+  struct Row {
+    const char* name;
+    int left, top, width, height;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"Shape1", 120, 120, 3255, 615, nullptr},
+      {"Label2", 360, 360, 2295, 255, "Количество картинок"},
+      {"Text1", 2640, 240, 615, 375, nullptr},
+      {"Shape2", 120, 840, 3255, 615, nullptr},
+      {"Label1", 960, 960, 855, 255, "Размер"},
+      {"Text2", 2640, 960, 615, 375, nullptr},
+      {"Label3", 240, 1200, 2535, 255, "(ширина и высота в пикселях)"},
+      {"Shape3", 120, 1560, 3255, 1095, nullptr},
+      {"Check2", 240, 1680, 2775, 300, "Мобильный размер 128 x 128"},
+      {"Check1", 240, 1920, 3015, 375, "Фон типа \"персидский ковёр\""},
+      {"Check4", 240, 2280, 2775, 345, "Повторить предыдущий рисунок"},
+      {"SliderAnv1", 120, 2760, 1575, 255, nullptr},
+      {"SliderAnv2", 1800, 2760, 1575, 255, nullptr},
+      {"yarkost", 600, 3000, 855, 255, "Яркость"},
+      {"kontrast", 2040, 3000, 1215, 255, "Контрастность"},
+      {"Command1", 360, 3240, 2775, 615, nullptr},
+      {"Label7", 120, 3960, 1215, 255, ""},
+      {"Label9", 1320, 3960, 2175, 255, ""},
+      {"Label4", 3840, 120, 1815, 255, "Место сохранения :"},
+      {"Drive1", 3480, 360, 2175, 315, nullptr},
+      {"Dir1", 3480, 840, 2175, 1665, nullptr},
+      {"File1", 5760, 840, 2175, 1845, nullptr},
+      {"Label5", 3480, 2640, 2295, 255, "Путь и имя будущего файла :"},
+      {"Text3", 3480, 2940, 3615, 315, nullptr},
+      {"Check5", 3600, 3360, 2895, 195, "В конце открыть для просмотра"},
+      {"Picture1", 3600, 3600, 4335, 255, nullptr},
+      {"Picture2", 3600, 3960, 4335, 255, nullptr},
+      {"Command2", 5760, 240, 855, 375, "Помощь"},
+      {"Command3", 6720, 240, 1215, 375, "О программе"},
+      {"Command4", 7200, 2880, 735, 375, "Выход"},
+      {"Command7", 2520, 3360, 1815, 375, "Перейти к программе"},
+      {"Label10", 2880, 2040, 2175, 375, "http://www.example.org/zorella/"},
+      {"Label15", 3000, 2400, 2055, 255, "zorella@example.org"},
+  };
+  for (const Row& row : rows) {
+    QTest::newRow(row.name) << QString::fromLatin1(row.name)
+                            << QRect(row.left, row.top, row.width, row.height)
+                            << (row.caption ? QString::fromUtf8(row.caption) : QString("-"));
+  }
+}
+
+void MainWindowTest::ControlsSitAtTheirPlaces() {
+  QFETCH(QString, name);
+  QFETCH(QRect, twips);
+  QFETCH(QString, caption);
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  QCOMPARE(window.size(), QSize(536, 287));
+  QWidget* control = window.findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  QCOMPARE(control->geometry(),
+           QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+  if (caption != "-") {
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(control)) shown = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
+    QCOMPARE(shown, caption);
+  }
+  const bool larger = name == "Text1" || name == "Text2" || name == "Label1" || name == "Label2";
+  QCOMPARE(control->font().pointSizeF(), larger ? 9.75 : 8.25);
+}
+
+void MainWindowTest::PlacesScaleWithTheDpi() {
+  WindowRig rig;
+  rig.screens.dpi = 144;  // 10 twips to the pixel
+  MainWindow& window = rig.Make();
+  QCOMPARE(window.size(), QSize(804, 431));  // 8040 x 4305 twips, rounded
+  QCOMPARE(Control(window, "Command1")->geometry(), QRect(36, 324, 278, 62));
+  QCOMPARE(window.pos(), QPoint(350, 300));
+  // The progress bitmaps keep their pixels: the bar sizes itself to them.
+  QCOMPARE(Control(window, "Picture1")->size(), QSize(289, 17));
+}
+
+void MainWindowTest::TabOrderIsTheListedOne() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  const QStringList order = {"Command1", "Command2", "Command3",   "Text2",     "Check1",
+                             "Text1",    "Check2",   "Drive1",     "Dir1",      "File1",
+                             "Check4",   "Text3",    "Command4",   "Check5",    "Picture1",
+                             "Picture2", "Command7", "SliderAnv1", "SliderAnv2"};
+  QStringList chain;
+  QWidget* widget = Control(window, "Command1");
+  do {
+    if (order.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+      chain.push_back(widget->objectName());
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != Control(window, "Command1"));
+  QCOMPARE(chain, order);
+  for (const QString& name : order) {
+    QVERIFY2(window.findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus, qPrintable(name));
+  }
+}
+
+// The mobile-size logic, step by step: "text:" sets the size field, "check"
+// and "clear" are clicks on the box that leave it checked or clear, "leave"
+// is the size field losing the focus; "=X" expects the field to show X.
+void MainWindowTest::MobileSize_data() {
+  QTest::addColumn<QString>("stored_px");
+  QTest::addColumn<QString>("stored_mob");
+  QTest::addColumn<QStringList>("steps");
+  QTest::newRow("350 comes back") << "350"
+                                  << "0" << QStringList{"check", "=128", "clear", "=350"};
+  QTest::newRow("typed 500 is overruled")
+      << "350"
+      << "0" << QStringList{"check", "text:500", "leave", "=128", "clear", "=350"};
+  QTest::newRow("0200 comes back as 200")
+      << "350"
+      << "0" << QStringList{"text:0200", "check", "=128", "clear", "=200"};
+  QTest::newRow("first start keeps 200 until touched")
+      << "200"
+      << "1" << QStringList{"=200", "leave", "=128", "clear", "=200"};
+  QTest::newRow("clear box leaves the field alone")
+      << "350"
+      << "0" << QStringList{"text:777", "leave", "=777"};
+  QTest::newRow("empty field keeps the remembered size")
+      << "350"
+      << "0" << QStringList{"text:", "check", "=128", "clear", "=350"};
+  QTest::newRow("letters keep the remembered size")
+      << "350"
+      << "0" << QStringList{"text:abc", "check", "clear", "=350"};
+  QTest::newRow("leading number counts")
+      << "350"
+      << "0" << QStringList{"text:64px", "check", "clear", "=64"};
+  QTest::newRow("fraction stays a fraction")
+      << "350"
+      << "0" << QStringList{"text:256.7", "check", "clear", "=256.7"};
+  QTest::newRow("second check remembers anew")
+      << "350"
+      << "0" << QStringList{"check", "clear", "text:90", "check", "clear", "=90"};
+}
+
+void MainWindowTest::MobileSize() {
+  QFETCH(QString, stored_px);
+  QFETCH(QString, stored_mob);
+  QFETCH(QStringList, steps);
+  WindowRig rig;
+  rig.Store("tem1", "px", Utf8(stored_px));
+  rig.Store("tem1", "mob", Utf8(stored_mob));
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* box = Control<QCheckBox>(window, "Check2");
+  auto* size = Control<QLineEdit>(window, "Text2");
+  for (const QString& step : steps) {
+    if (step.startsWith("text:")) {
+      size->setText(step.mid(5));
+    } else if (step == "check" || step == "clear") {
+      Click(window, "Check2");
+      QCOMPARE(box->isChecked(), step == "check");
+    } else if (step == "leave") {
+      window.Text2_LostFocus();
+    } else {
+      QCOMPARE(size->text(), step.mid(1));
+    }
+  }
+}
+
+void MainWindowTest::MobileSizeByRealFocusAndClicks() {
+  WindowRig rig;
+  rig.Store("tem1", "px", "350");
+  rig.Store("tem1", "mob", "0");
+  MainWindow& window = rig.Make();
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  auto* size = Control<QLineEdit>(window, "Text2");
+  Click(window, "Check2");
+  QCOMPARE(size->text(), QStringLiteral("128"));
+  // Typing into the field and moving on with the keyboard.
+  size->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(size->hasFocus());
+  size->selectAll();
+  QTest::keyClicks(size, "500");
+  QCOMPARE(size->text(), QStringLiteral("500"));
+  QTest::keyClick(size, Qt::Key_Tab);
+  QTRY_VERIFY(!size->hasFocus());
+  QCOMPARE(size->text(), QStringLiteral("128"));
+  // The click that clears the box takes the focus from the field first.
+  size->setFocus(Qt::MouseFocusReason);
+  QTRY_VERIFY(size->hasFocus());
+  Click(window, "Check2");
+  QCOMPARE(size->text(), QStringLiteral("350"));
+}
+
+void MainWindowTest::HelpShowsTheFifteenLines() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  Click(window, "Command2");
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  const RecordingMessageBoxes::Box& box = rig.boxes.boxes[0];
+  QCOMPARE(box.title, std::string("Как работать с программой \"Зорелла-1\""));
+  QCOMPARE(box.icon, MessageIcon::kInformation);
+  const std::string expected =
+      "  Программа \"Зорелла-1\" создаёт неподвижные и анимированные графические\r\n"
+      "файлыв формате GIF с разноцветными фонами для рабочих столов, вэбстраниц, и тому "
+      "подобного, в том числе и для мобильных телефонов. Причём, при каждом новом нажатии на "
+      "кнопку\r\n"
+      "\"Старт\" она создаёт новый рисунок. Можна плавно регулировать яркость и "
+      "контрастность.\r\n"
+      "\r\n"
+      "  Недостатки этой версии:\r\n"
+      "\r\n"
+      "1. Используются только 128 цветов. В следующей версии    количество цветов будет "
+      "увеличено до 256.\r\n"
+      "\r\n"
+      "2. Пи больших размерах фона в пикселях программа работает довольно медленно.\r\n"
+      "\r\n"
+      "  Если вы ставите птичку \"Повторить предыдущий рисунок\", вы можете повторить "
+      "понравишийся вам\r\n"
+      " фон уже с другой яркостью, контрастностью, размером в пикселях или другим "
+      "количеством\r\n"
+      "картинок. А если забудете поставить эту птичку - ничего. Уже готовый файл вы "
+      "сможете.\r\n"
+      " отредактировать с помощью редакторов графики. Если не стоит птичка \"Рисунок типа "
+      "'персидский ковёр'\",\r\n"
+      "получается фон с центральной симетрией, а если стоит - то с вертикальной или "
+      "горизонтальной.";
+  QCOMPARE(box.text, expected);
+}
+
+void MainWindowTest::AboutTwiceAdvancesAndRestartsTheTune() {
+  using Call = RecordingMidiPort::Call;
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  std::vector<std::vector<ShortMessage>> first_steps;
+  for (const char* counter_after : {"2", "3"}) {
+    rig.midi.clear_events();
+    Click(window, "Command3");
+    QCOMPARE(rig.Stored("met", "sol"), std::string(counter_after));
+    QCOMPARE(rig.Stored("met", "fon"), std::string(counter_after));
+    QCOMPARE(rig.Stored("met", "bas"), std::string(counter_after));
+    QVERIFY(window.timer3().isActive());
+    QCOMPARE(window.timer3().interval(), 155);
+    QCOMPARE(rig.midi.events(), (std::vector<RecordingMidiPort::Event>{{Call::kOpen}}));
+
+    // The first tick plays step 1, the program changes first (channels 1, 4, 2).
+    window.Timer3_Timer();
+    const std::vector<ShortMessage> sent = rig.midi.sent();
+    QVERIFY(sent.size() > 3);
+    QCOMPARE(StatusOf(sent[0]), std::uint8_t{0xC0});
+    QCOMPARE(StatusOf(sent[1]), std::uint8_t{0xC3});
+    QCOMPARE(StatusOf(sent[2]), std::uint8_t{0xC1});
+    QCOMPARE(window.player().song_step(), 2);
+    first_steps.push_back(sent);
+    window.Timer3_Timer();
+
+    Click(window, "Command7");
+    QCOMPARE(rig.midi.events().back(), RecordingMidiPort::Event{Call::kClose});
+    QVERIFY(!rig.midi.is_open());
+    QVERIFY(window.timer3().isActive());  // left to run out silently
+  }
+  // The second opening started again from step 1, with other instruments.
+  QVERIFY(first_steps[0] != first_steps[1]);
+  window.Timer3_Timer();
+  QCOMPARE(rig.midi.events().back(), RecordingMidiPort::Event{Call::kClose});
+}
+
+void MainWindowTest::AboutScreenShowsItsControlsAndText() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Click(window, "Command3");
+
+  QCOMPARE(window.windowTitle(), QStringLiteral("Зорелла-1 - О программе"));
+  QVERIFY(window.about_shown());
+  for (const char* hidden :
+       {"Shape1",   "Shape2",     "Shape3",     "Text1",    "Label3",  "Label2",  "Label1",
+        "Text2",    "Text3",      "Label4",     "Label5",   "Check1",  "Check2",  "Check4",
+        "Check5",   "Command1",   "Command2",   "Command3", "Drive1",  "Dir1",    "File1",
+        "Picture1", "SliderAnv1", "SliderAnv2", "Picture2", "yarkost", "kontrast"}) {
+    QVERIFY2(!Control(window, hidden)->isVisible(), hidden);
+  }
+  for (const char* shown : {"Label10", "Label15", "Command7", "Command4", "Label7", "Label9"}) {
+    QVERIFY2(Control(window, shown)->isVisible(), shown);
+  }
+  auto* exit = Control<QPushButton>(window, "Command4");
+  QCOMPARE(exit->text(), QStringLiteral("Отмена"));
+  QCOMPARE(exit->geometry(), QRect(304, 224, 49, 25));
+  const QStringList lines = window.surface_lines();
+  QVERIFY(lines.size() > 2);
+  QCOMPARE(lines[0], QString());
+  QCOMPARE(lines[1], QString());
+  QVERIFY(!lines[2].isEmpty());
+
+  Click(window, "Command7");
+  QCOMPARE(window.windowTitle(), QStringLiteral("Зорелла-1"));
+  QVERIFY(!window.about_shown());
+  QVERIFY(window.surface_lines().isEmpty());
+  QCOMPARE(exit->text(), QStringLiteral("Выход"));
+  QCOMPARE(exit->geometry(), QRect(480, 192, 49, 25));
+  for (const char* shown : {"Shape1", "Text1", "Text3", "Check4", "Command1", "Dir1", "File1",
+                            "Picture1", "Picture2", "yarkost", "kontrast", "SliderAnv2"}) {
+    QVERIFY2(Control(window, shown)->isVisible(), shown);
+  }
+  for (const char* hidden : {"Label10", "Label15", "Command7"}) {
+    QVERIFY2(!Control(window, hidden)->isVisible(), hidden);
+  }
+  QVERIFY(!Control(window, "Check4")->isEnabled());  // showing it does not enable it
+}
+
+void MainWindowTest::TuneEndsByItselfAndStopsTheTimer() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  Click(window, "Command3");
+  int ticks = 0;
+  while (window.timer3().isActive() && ticks < 1000) {
+    window.Timer3_Timer();
+    ++ticks;
+  }
+  QCOMPARE(ticks, 177);
+  QVERIFY(!rig.midi.is_open());
+  QCOMPARE(rig.midi.events().back(), RecordingMidiPort::Event{RecordingMidiPort::Call::kClose});
+  // Going back afterwards closes nothing more.
+  Click(window, "Command7");
+  QCOMPARE(rig.midi.events().back(), RecordingMidiPort::Event{RecordingMidiPort::Call::kClose});
+}
+
+void MainWindowTest::ContactLabelsOpenTheAddresses() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  Click(window, "Command3");
+  Click(window, "Label10");
+  Click(window, "Label15");
+  QCOMPARE(rig.opener.addresses, (std::vector<std::string>{std::string(kWebAddress),
+                                                           "mailto:" + std::string(kMailAddress)}));
+}
+
+void MainWindowTest::ExitStoresAllSevenKeys_data() {
+  QTest::addColumn<bool>("from_about");
+  QTest::newRow("program screen") << false;
+  QTest::newRow("About screen") << true;
+}
+
+void MainWindowTest::ExitStoresAllSevenKeys() {
+  QFETCH(bool, from_about);
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  if (from_about) Click(window, "Command3");
+  QCOMPARE(Control<QPushButton>(window, "Command4")->text(),
+           from_about ? QStringLiteral("Отмена") : QStringLiteral("Выход"));
+  for (std::string_view key : {"put", "col", "px", "mob", "lef", "top"}) {
+    QVERIFY(!rig.store.Has(kSettingsApplication, "tem1", key));
+  }
+  Click(window, "Command4");
+
+  QVERIFY(!window.isVisible());
+  QVERIFY(window.unloaded());
+  QVERIFY(!window.alive());
+  QCOMPARE(rig.end_program_calls, 1);
+  QCOMPARE(rig.Stored("tem1", "put"), Utf8(rig.folder.path()));
+  QCOMPARE(rig.Stored("tem1", "col"), std::string("1"));
+  QCOMPARE(rig.Stored("tem1", "px"), std::string("200"));
+  QCOMPARE(rig.Stored("tem1", "mob"), std::string("1"));
+  QCOMPARE(rig.Stored("tem1", "lef"), std::string("3500"));
+  QCOMPARE(rig.Stored("tem1", "top"), std::string("3000"));
+  QCOMPARE(rig.Stored("met1", "ope"), std::string("1"));
+  QVERIFY(!rig.midi.is_open());
+  QVERIFY(rig.boxes.boxes.empty());  // nothing asks the user
+}
+
+void MainWindowTest::UnloadRunsOnce() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  window.close();
+  Control<QLineEdit>(window, "Text1")->setText("9");
+  window.Form_Unload();
+  window.close();
+  QCOMPARE(rig.Stored("tem1", "col"), std::string("1"));
+}
+
+void MainWindowTest::ProgressBitmapsArePixelExact() {
+  const QRgb background = qRgb(224, 223, 227);
+  const QRgb block = qRgb(178, 180, 191);
+  for (int k = 0; k <= 32; ++k) {
+    const QImage image = ProgressBitmap(k);
+    QCOMPARE(image.size(), QSize(285, 13));
+    QCOMPARE(image.depth(), 24);
+    int wrong = 0;
+    for (int y = 0; y < 13; ++y) {
+      for (int x = 0; x < 285; ++x) {
+        const int j = (x - 1) / 9 + 1;  // the block whose columns would hold x
+        const bool in_block = x >= 1 && x <= 283 && (x - 1) % 9 < 7 && j <= k && y >= 1 && y <= 11;
+        if (image.pixel(x, y) != (in_block ? block : background)) ++wrong;
+      }
+    }
+    QVERIFY2(wrong == 0, qPrintable(QString("bitmap %1: %2 pixels wrong").arg(200 + k).arg(wrong)));
+  }
+  // Spot checks of the edges named in the description.
+  const QImage full = ProgressBitmap(32);
+  QCOMPARE(full.pixel(280, 1), block);
+  QCOMPARE(full.pixel(283, 11), block);
+  QCOMPARE(full.pixel(284, 5), background);
+  QCOMPARE(full.pixel(7, 5), block);
+  QCOMPARE(full.pixel(8, 5), background);
+  QCOMPARE(full.pixel(10, 0), background);
+  QCOMPARE(full.pixel(10, 12), background);
+  QCOMPARE(ProgressBitmap(1).pixel(10, 5), background);
+}
+
+void MainWindowTest::SizeTextWritesWholeNumbersPlainly() {
+  QCOMPARE(SizeText(350.0f), std::string("350"));
+  QCOMPARE(SizeText(200.0f), std::string("200"));
+  QCOMPARE(SizeText(256.7f), std::string("256.7"));
+  QCOMPARE(SizeText(0.5f), std::string("0.5"));
+}
+
+void MainWindowTest::StartCaptionWrapsIntoTwoLines() {
+  QCOMPARE(CaptionButton::DisplayLines(kStart),
+           (QStringList{QStringLiteral("СТАРТ"), QStringLiteral("(Создаём  файл  GIF)")}));
+  QCOMPARE(CaptionButton::DisplayLines(QStringLiteral("СТОП")),
+           QStringList{QStringLiteral("СТОП")});
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
