@@ -6,6 +6,7 @@
 
 #include "generation/synthesis.h"
 #include "gif/gif_test_support.h"
+#include "gif/stream_writer.h"
 
 namespace zorella {
 namespace {
@@ -148,7 +149,19 @@ TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   EXPECT_TRUE(std::equal(frame.pixels.begin(), frame.pixels.end(), field.pixels().begin(),
                          field.pixels().end()));
   for (std::size_t i = 1920; i < frame.widths.size(); ++i) ASSERT_EQ(frame.widths[i], 12);
-  // The stream is decodable by a standard decoder too (see picture_test).
+  // A standard decoder reads it too.
+  const RunSettings settings = MakeRunSettings(1, 300);
+  MemorySink stream;
+  WriteStreamHead(settings, ColourTable{}, stream);
+  WriteFrameHead(settings, stream);
+  LzwEncoder encoder;
+  EncodeFrame(field, encoder, stream);
+  WriteTrailer(stream);
+  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream.bytes());
+  ASSERT_TRUE(picture.ok) << picture.error;
+  ASSERT_EQ(picture.frames.size(), 1u);
+  EXPECT_TRUE(std::equal(picture.frames[0].begin(), picture.frames[0].end(), field.pixels().begin(),
+                         field.pixels().end()));
 }
 
 TEST(LzwEncoderTest, DataOfAnExactMultipleOfTheBlockSize) {
