@@ -188,6 +188,7 @@ void GenerationRun::StartRun() {
   PixelField field;
   for (int frame = 1; frame <= count; ++frame) {
     current_frame_ = frame;
+    current_row_ = 0;
     view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
     WriteFrameHead(settings_, *output);
     encoder.BeginImageData(*output);
@@ -211,6 +212,7 @@ void GenerationRun::StartRun() {
         view_.ShowOverallProgress(o);
       }
       encoder.EncodeRow(field.Row(row - 1));
+      current_row_ = row;
       view_.Yield();
     }
     if (Interrupted(*output)) return;

@@ -214,6 +214,8 @@ class GenerationRun {
   int start_file_number() const { return start_file_number_; }
   bool file_exists() const { return file_exists_; }
   int current_frame() const { return current_frame_; }
+  // The row of the current frame last encoded (from 1), 0 before the first.
+  int current_row() const { return current_row_; }
   int frame_progress_step() const { return frame_step_; }
   int overall_progress_step() const { return overall_step_; }
   int percent_done() const { return percent_done_; }
@@ -250,6 +252,7 @@ class GenerationRun {
   int start_file_number_ = 0;
   bool file_exists_ = false;
   int current_frame_ = 0;
+  int current_row_ = 0;
   int frame_step_ = 0;
   int overall_step_ = 0;
   int percent_done_ = 0;
