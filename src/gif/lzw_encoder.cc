@@ -1,6 +1,7 @@
 #include "gif/lzw_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gif/gif_format.h"
@@ -29,7 +30,7 @@ struct LzwEncoder::State {
   // stay in cache.
   std::vector<std::uint16_t> next = std::vector<std::uint16_t>(kPixelValues * gif::kMaxCodes);
   // Entries of `next` set in this frame, cleared by the next BeginImageData:
-  // used[0..used_count). One spare slot for the encoding loop's blind store.
+  // used[0..used_count).
   std::vector<std::uint32_t> used = std::vector<std::uint32_t>(gif::kMaxCodes + 1);
   std::size_t used_count = 0;
 
@@ -137,7 +138,11 @@ void LzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
     // A miss: write the current code, add the new string, start again.
     bits |= static_cast<std::uint64_t>(current) << count;
     count += width;
-    std::memcpy(out, &bits, 8);  // whole bytes are kept, the rest rewritten
+    // Eight bytes stored at once; the whole ones are kept, the partial one
+    // and the rest are rewritten by the next store.
+    const std::uint64_t little =
+        std::endian::native == std::endian::little ? bits : __builtin_bswap64(bits);
+    std::memcpy(out, &little, 8);
     out += count >> 3;
     bits >>= count & ~7;
     count &= 7;
