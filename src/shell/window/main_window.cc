@@ -34,6 +34,9 @@ constexpr double kFieldPointSize = 9.75;
 QFont SansSerif(double point_size) {
   QFont font(QStringLiteral("Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
+  // The captions were laid out for a narrow sans-serif face; a condensed one
+  // keeps them inside their controls.
+  font.setStretch(QFont::SemiCondensed);
   font.setPointSizeF(point_size);
   return font;
 }
@@ -222,6 +225,8 @@ void MainWindow::BuildControls() {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     label->setPalette(palette);
+    // An address is never cut off: the label widens to hold it.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     label->hide();
   }
 }

@@ -72,6 +72,7 @@ class MainWindowTest : public QObject {
   void ProgressBitmapsArePixelExact();
   void SizeTextWritesWholeNumbersPlainly();
   void StartCaptionWrapsIntoTwoLines();
+  void StartButtonRunsTheGenerationRun();
 };
 
 void MainWindowTest::FirstStartShowsTheDefaults() {
@@ -231,8 +232,16 @@ void MainWindowTest::ControlsSitAtTheirPlaces() {
   QCOMPARE(window.size(), QSize(536, 287));
   QWidget* control = window.findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
-  QCOMPARE(control->geometry(),
-           QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+  const QRect expected(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+  if (name == "Label10" || name == "Label15") {
+    // The contact labels widen to hold the whole address.
+    QCOMPARE(control->pos(), expected.topLeft());
+    QCOMPARE(control->height(), expected.height());
+    QVERIFY(control->width() >= expected.width());
+    QVERIFY(control->width() >= control->sizeHint().width());
+  } else {
+    QCOMPARE(control->geometry(), expected);
+  }
   if (caption != "-") {
     QString shown;
     if (auto* label = qobject_cast<QLabel*>(control)) shown = label->text();
@@ -603,6 +612,29 @@ void MainWindowTest::StartCaptionWrapsIntoTwoLines() {
            (QStringList{QStringLiteral("СТАРТ"), QStringLiteral("(Создаём  файл  GIF)")}));
   QCOMPARE(CaptionButton::DisplayLines(QStringLiteral("СТОП")),
            QStringList{QStringLiteral("СТОП")});
+}
+
+void MainWindowTest::StartButtonRunsTheGenerationRun() {
+  WindowRig rig;
+  rig.Store("met1", "ope", "0");
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Control<QLineEdit>(window, "Text2")->setText("16");
+  Click(window, "Command1");
+
+  const QDir folder(rig.folder.path());
+  QVERIFY(QFileInfo(folder.filePath("Phone_1.GIF")).size() > 0);
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].title, std::string("Зорелла-1 - Ура!"));
+  QCOMPARE(rig.boxes.boxes[0].icon, MessageIcon::kNone);
+  QCOMPARE(Text(window, "Text3"), folder.filePath("Phone_2.GIF"));
+  QCOMPARE(Control<PictureFileList>(window, "File1")->count(), 1);
+  QVERIFY(Control(window, "Check4")->isEnabled());
+  QCOMPARE(Control<QPushButton>(window, "Command1")->text(), kStart);
+  QCOMPARE(window.StartColour(), StartButtonColour::kIdle);
+  QVERIFY(!window.timer1().isActive());
+  QCOMPARE(window.windowTitle(), QStringLiteral("Зорелла-1"));
 }
 
 QTEST_MAIN(MainWindowTest)
