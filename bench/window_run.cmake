@@ -6,6 +6,10 @@ if(TARGET zorella_generation_run AND TARGET zorella-gen)
   target_compile_definitions(window_run_bench PRIVATE
                              ZORELLA_GEN_PATH="$<TARGET_FILE:zorella-gen>")
   add_dependencies(window_run_bench zorella-gen)
+  if(TARGET zorella_window)
+    target_link_libraries(window_run_bench PRIVATE zorella_window)
+    target_compile_definitions(window_run_bench PRIVATE ZORELLA_BENCH_WINDOW=1)
+  endif()
   set_target_properties(window_run_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_CURRENT_BINARY_DIR})
 endif()

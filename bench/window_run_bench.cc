@@ -20,6 +20,18 @@
 
 #include "generation/pattern_parameters.h"
 #include "shell/window/generation_run.h"
+#ifdef ZORELLA_BENCH_WINDOW
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "music/midi_port.h"
+#include "music/settings_store.h"
+#include "shell/services/message_box.h"
+#include "shell/services/opener.h"
+#include "shell/services/output_naming.h"
+#include "shell/services/screens.h"
+#include "shell/window/main_window.h"
+#endif
 
 extern char** environ;
 
@@ -177,6 +189,86 @@ void BM_ProcessEventsPerRow(benchmark::State& state) {
   QCoreApplication::processEvents();
   for (auto _ : state) QCoreApplication::processEvents();
 }
+
+#ifdef ZORELLA_BENCH_WINDOW
+class AllDrivesOpen final : public DriveAccess {
+ public:
+  bool CanOpen(const std::string&) const override { return true; }
+};
+
+// The real main window on the offscreen platform, with recording boxes and
+// opener and memory settings.
+struct BenchWindow {
+  explicit BenchWindow(const fs::path& folder) {
+    settings.Write(kSettingsApplication, "tem1", "put", folder.string());
+    settings.Write(kSettingsApplication, "tem1", "col", std::to_string(kCount));
+    settings.Write(kSettingsApplication, "tem1", "px", std::to_string(kSize));
+    settings.Write(kSettingsApplication, "tem1", "mob", "0");
+    settings.Write(kSettingsApplication, "met1", "ope", "0");
+    WindowServices services{.settings = settings,
+                            .boxes = boxes,
+                            .opener = opener,
+                            .midi = midi,
+                            .file_search = search,
+                            .screens = screens,
+                            .drive_access = drive_access,
+                            .random = random,
+                            .drives = {"/"},
+                            .default_folder = folder.string(),
+                            .working_folder = folder.string(),
+                            .end_program = [] {}};
+    window = std::make_unique<MainWindow>(services);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+
+  MemorySettingsStore settings;
+  RecordingMessageBoxes boxes;
+  RecordingOpener opener;
+  RecordingMidiPort midi{false};
+  PosixFileSearch search;
+  FixedScreenGeometry screens;
+  AllDrivesOpen drive_access;
+  FixedRandom random;
+  std::unique_ptr<MainWindow> window;
+};
+
+// The whole run pressed on the real window: every row processes the
+// window's pending events (repaints of the bars and labels included).
+void BM_WindowLargestRun(benchmark::State& state) {
+  const fs::path folder = BenchFolder();
+  const std::string target = (folder / "Phone_1.GIF").string();
+  BenchWindow bench(folder);
+  auto* start = bench.window->findChild<QPushButton*>(QStringLiteral("Command1"));
+  auto* path = bench.window->findChild<QLineEdit*>(QStringLiteral("Text3"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    path->setText(QString::fromStdString(target));
+    bench.boxes.boxes.clear();
+    state.ResumeTiming();
+    start->click();
+    state.PauseTiming();
+    if (bench.boxes.boxes.size() != 1 || !fs::exists(target) ||
+        FormatPatternCode(bench.window->run().pattern_parameters()) != kPatternCode) {
+      state.SkipWithError("the window did not write its picture");
+    }
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+  fs::remove_all(folder);
+}
+
+// One yield of the idle window: what each row adds to the run.
+void BM_WindowYieldPerRow(benchmark::State& state) {
+  const fs::path folder = BenchFolder();
+  BenchWindow bench(folder);
+  for (auto _ : state) bench.window->Yield();
+  fs::remove_all(folder);
+}
+
+BENCHMARK(BM_WindowLargestRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_WindowYieldPerRow)->Unit(benchmark::kNanosecond);
+#endif
 
 BENCHMARK(BM_ControllerLargestRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ControllerLargestRunProcessingEvents)
