@@ -26,7 +26,7 @@ class FramePipeline {
       : settings_(settings),
         parameters_(parameters),
         carpet_(carpet),
-        window_(jobs + 1),
+        window_(2 * jobs),
         slots_(static_cast<std::size_t>(window_)) {}
 
   // A worker: takes the next frame while the window allows, encodes it.
@@ -51,11 +51,22 @@ class FramePipeline {
                                carpet_, field);
         MemorySink data;
         data.bytes() = TakeSpare();
+        // Room for the largest image data a frame can have (every pixel its
+        // own 12-bit code, plus the sub-block size bytes), so that the buffer
+        // never moves while it fills; only the pages written are used.
+        const auto side = static_cast<std::size_t>(settings_.picture_size);
+        const std::size_t pixels = side * side;
+        data.bytes().reserve(pixels * 3 / 2 + pixels * 3 / 2 / 254 + 512);
         encoder.BeginImageData(data);
+        // Rows are counted in batches: one shared counter bumped by every
+        // worker at every row would bounce between the cores.
+        constexpr int kBatch = 32;
         for (int row = 0; row < field.size(); ++row) {
-          if (stop_flag_.load(std::memory_order_relaxed)) return;
           encoder.EncodeRow(field.Row(row));
-          rows_done_.fetch_add(1, std::memory_order_relaxed);
+          if ((row + 1) % kBatch == 0 || row + 1 == field.size()) {
+            if (stop_flag_.load(std::memory_order_relaxed)) return;
+            rows_done_.fetch_add((row % kBatch) + 1, std::memory_order_relaxed);
+          }
         }
         encoder.EndImageData();
         {
@@ -89,23 +100,26 @@ class FramePipeline {
   bool Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (failure_) return false;
       Slot& slot = SlotOf(frame);
+      if (failure_) return false;
       if (slot.ready) {
         bytes = std::move(slot.bytes);
         slot.bytes = {};
         slot.ready = false;
         next_write_ = frame + 1;
         lock.unlock();
-        work_ready_.notify_all();
+        work_ready_.notify_one();  // the window has moved by one frame
         return true;
       }
-      if (progress) {
+      // The predicate is checked under the lock, so a frame finished while
+      // progress ran below is never waited for in vain.
+      frame_ready_.wait_for(lock, std::chrono::milliseconds(50),
+                            [&] { return failure_ || slot.ready; });
+      if (progress && !slot.ready && !failure_) {
         lock.unlock();
         if (!progress(rows_done())) return false;
         lock.lock();
       }
-      frame_ready_.wait_for(lock, std::chrono::milliseconds(50));
     }
   }
 
@@ -143,7 +157,9 @@ class FramePipeline {
   const RunSettings settings_;
   const PatternParameters parameters_;
   const bool carpet_;
-  const int window_;  // frames in flight: next_write_ <= frame < next_write_ + window_
+  // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
+  // workers, so that a frame that takes longer does not hold up the others.
+  const int window_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;
@@ -154,8 +170,8 @@ class FramePipeline {
   int next_write_ = 1;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::atomic<bool> stop_flag_{false};
-  std::atomic<std::int64_t> rows_done_{0};
+  alignas(64) std::atomic<bool> stop_flag_{false};
+  alignas(64) std::atomic<std::int64_t> rows_done_{0};
 };
 
 }  // namespace

@@ -20,10 +20,12 @@ using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 // trailer) into `sink`, encoding the frames on `jobs` worker threads: each
 // worker synthesises and encodes whole frames into a buffer of its own with
 // an encoder of its own, and the calling thread appends the frames to `sink`
-// strictly in order. At most jobs + 1 frames are in flight (being encoded or
-// waiting for their turn), which bounds the memory to about two frame
-// buffers per worker. With jobs 1 (or a single frame) no thread is started
-// and the picture is written row by row on the calling thread.
+// strictly in order. At most 2 x jobs frames are in flight (being encoded or
+// waiting for their turn), which bounds the memory to a pixel field, an
+// encoder and two frame buffers per worker (about 3.5 MiB for 1000 x 1000)
+// while letting a worker run ahead of a slow frame. With jobs 1 (or a single
+// frame) no thread is started and the picture is written row by row on the
+// calling thread.
 //
 // Returns true when the picture is complete; false when `progress` asked to
 // stop, in which case `sink` holds an incomplete stream for the caller to
