@@ -14,3 +14,25 @@ add_test(NAME window_under_xvfb
     $<TARGET_FILE:zorella> $<TARGET_FILE:window_screens_test>
     ${PROJECT_BINARY_DIR}/screenshots)
 set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120)
+
+# The desktop's view of the program: entry, metadata, and where they install.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
+if(DESKTOP_FILE_VALIDATE)
+  add_test(NAME desktop_entry_valid
+    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/resources/org.example.zorella.desktop)
+  # desktop-file-validate reports problems but may still exit 0 on warnings.
+  set_tests_properties(desktop_entry_valid PROPERTIES FAIL_REGULAR_EXPRESSION "error|warning")
+else()
+  message(WARNING "desktop-file-validate not found: the desktop entry is not checked")
+endif()
+if(APPSTREAMCLI)
+  add_test(NAME metainfo_valid
+    COMMAND ${APPSTREAMCLI} validate --no-net
+      ${PROJECT_SOURCE_DIR}/resources/org.example.zorella.metainfo.xml)
+else()
+  message(WARNING "appstreamcli not found: the AppStream metadata is not checked")
+endif()
+add_test(NAME desktop_files_install
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_install_test.sh ${PROJECT_BINARY_DIR}
+    ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR})
