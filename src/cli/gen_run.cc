@@ -97,7 +97,7 @@ enum class WriteOutcome { kDone, kStopped };
 // Writes a stream through a safe file sink and reports every failure.
 // Returns the exit status.
 int WriteFile(const std::string& target, GenEnvironment& env,
-              const std::function<WriteOutcome(ByteSink&)>& write) {
+              const std::function<WriteOutcome(FileSink&)>& write) {
   switch (env.search.Lookup(target)) {
     case EntryLookup::kPresent:
       Say(env, ExistingFileMessage(target).text);
@@ -119,6 +119,10 @@ int WriteFile(const std::string& target, GenEnvironment& env,
   } catch (const std::exception& failure) {
     sink.Discard();
     Say(env, "cannot make \"" + target + "\": " + failure.what());
+    return kExitNotWritten;
+  }
+  if (!sink.status().ok()) {  // a write failed on the way; the writer may have stopped early
+    Say(env, "cannot write \"" + target + "\": " + sink.status().Describe());
     return kExitNotWritten;
   }
   if (outcome == WriteOutcome::kStopped) {
@@ -166,12 +170,13 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
   const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
 
-  const int status = WriteFile(target, env, [&](ByteSink& sink) {
+  const int status = WriteFile(target, env, [&](FileSink& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.picture_size);
     const bool complete =
         WritePictureOnThreads(settings, parameters, picture, sink, jobs, [&](std::int64_t rows) {
-          if (Interrupted(env)) return false;
+          // No use making the rest of a picture that cannot be stored.
+          if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
           return true;
         });
@@ -191,7 +196,7 @@ int MakeTune(const GenOptions& options, GenEnvironment& env) {
   FillSong(table,
            ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
                              static_cast<std::uint8_t>(bass)));
-  const int status = WriteFile(target, env, [&](ByteSink& sink) {
+  const int status = WriteFile(target, env, [&](FileSink& sink) {
     sink.Append(ExportMidiFile(table));
     return WriteOutcome::kDone;
   });
