@@ -54,12 +54,13 @@ std::string FolderOf(const std::string& path) {
 // missing.
 std::string ResolveTarget(const std::string& output, bool folder_allowed, GenEnvironment& env) {
   if (folder_allowed && IsFolder(output)) return NextFreeName(output, env.search).path;
-  if (output.back() == '/' || !IsFolder(FolderOf(output))) {
-    Say(env, "the output folder \"" + (output.back() == '/' ? output : FolderOf(output)) +
-                 "\" does not exist");
+  const bool names_folder = output.back() == '/';
+  if (names_folder ? !IsFolder(output) : !IsFolder(FolderOf(output))) {
+    Say(env,
+        "the output folder \"" + (names_folder ? output : FolderOf(output)) + "\" does not exist");
     return {};
   }
-  return output;
+  return output;  // a folder here (--midi) is an existing entry, refused by the caller
 }
 
 // Draws the progress bar on a terminal: a line rewritten in place when the

@@ -216,6 +216,7 @@ TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
       {"--output", "dangling.GIF"},
       {"--midi", "Phone_1.GIF"},
       {"--midi", "folder.mid"},
+      {"--midi", "folder.mid/"},
       {"--count", "3", "--output", "./data.bin"},
   };
   for (const auto& arguments : cases) {
