@@ -73,6 +73,9 @@ class MainWindowTest : public QObject {
   void SizeTextWritesWholeNumbersPlainly();
   void StartCaptionWrapsIntoTwoLines();
   void StartButtonRunsTheGenerationRun();
+  void FileListClicksRememberAndOpen();
+  void ClosingDuringARunStoresAndEndsWithoutAFile();
+  void AboutDuringARunKeepsTheOverallBarUntilTheEnd();
 };
 
 void MainWindowTest::FirstStartShowsTheDefaults() {
@@ -635,6 +638,82 @@ void MainWindowTest::StartButtonRunsTheGenerationRun() {
   QCOMPARE(window.StartColour(), StartButtonColour::kIdle);
   QVERIFY(!window.timer1().isActive());
   QCOMPARE(window.windowTitle(), QStringLiteral("Зорелла-1"));
+}
+
+void MainWindowTest::FileListClicksRememberAndOpen() {
+  WindowRig rig;
+  const QDir folder(rig.folder.path());
+  for (const char* name : {"Phone_1.GIF", "notes.txt", "other.gif"}) {
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* files = Control<PictureFileList>(window, "File1");
+  QCOMPARE(files->count(), 2);  // the "*.GIF*" pattern, letter case ignored
+  QCOMPARE(Text(window, "Text3"), folder.filePath("Phone_2.GIF"));
+
+  const QRect item = files->visualItemRect(files->item(0));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, item.center());
+  QCOMPARE(window.naming().clicked_file(), Utf8(folder.filePath(files->item(0)->text())));
+  QVERIFY(rig.opener.files.empty());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, item.center());
+  QCOMPARE(rig.opener.files, std::vector<std::string>{window.naming().clicked_file()});
+}
+
+void MainWindowTest::ClosingDuringARunStoresAndEndsWithoutAFile() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Control<QLineEdit>(window, "Text1")->setText("3");
+  Control<QLineEdit>(window, "Text2")->setText("1000");
+  bool active_when_closed = false;
+  int end_calls_at_close = -1;
+  QTimer::singleShot(0, &window, [&] {
+    active_when_closed = window.run().run_active();
+    window.close();
+    end_calls_at_close = rig.end_program_calls;
+  });
+  Click(window, "Command1");
+
+  QVERIFY(active_when_closed);
+  QCOMPARE(end_calls_at_close, 0);  // the window left the ending to the run
+  QCOMPARE(rig.end_program_calls, 1);
+  QVERIFY(window.run().ended());
+  QCOMPARE(rig.Stored("tem1", "col"), std::string("3"));
+  QCOMPARE(rig.Stored("tem1", "px"), std::string("1000"));
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].title, std::string("Выход из программы"));
+  QCOMPARE(QDir(rig.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void MainWindowTest::AboutDuringARunKeepsTheOverallBarUntilTheEnd() {
+  WindowRig rig;
+  rig.Store("met1", "ope", "0");
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Control<QLineEdit>(window, "Text2")->setText("100");
+  QStringList shown_during_run;
+  QTimer::singleShot(0, &window, [&] {
+    Click(window, "Command3");
+    for (const char* name : {"Picture2", "yarkost", "kontrast", "Label7", "Label9", "Picture1",
+                             "Command1"}) {
+      if (Control(window, name)->isVisible()) shown_during_run.push_back(name);
+    }
+  });
+  Click(window, "Command1");
+
+  QCOMPARE(shown_during_run,
+           (QStringList{"Picture2", "yarkost", "kontrast", "Label7", "Label9"}));
+  QVERIFY(window.about_shown());
+  QVERIFY(!window.run().run_active());
+  QVERIFY(!Control(window, "Picture2")->isVisible());  // hidden by the run's end
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});    // the completion message
+  QVERIFY(QFileInfo::exists(QDir(rig.folder.path()).filePath("Phone_1.GIF")));
+  QVERIFY(window.timer3().isActive());  // the tune plays on
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -70,7 +70,17 @@ class WindowScreensTest : public QObject {
 };
 
 void WindowScreensTest::BothScreensOnTheServer() {
+  // A small drive of its own, so that the lists show a neutral folder.
   WindowRig rig;
+  const QDir drive(rig.folder.path());
+  for (const char* folder : {"Картинки", "Обои", "Телефон"}) QVERIFY(drive.mkpath(folder));
+  const QDir pictures(drive.filePath("Картинки"));
+  for (const char* name : {"Phone_1.GIF", "Phone_2.GIF"}) {
+    QFile file(pictures.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.default_folder = pictures.path().toStdString();
   MainWindow& window = rig.Make();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));

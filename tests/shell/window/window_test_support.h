@@ -49,8 +49,9 @@ struct WindowRig {
                           .drive_access = drives,
                           .random = random,
                           .outputs = nullptr,
-                          .drives = {"/"},
-                          .default_folder = folder.path().toStdString(),
+                          .drives = drive_roots,
+                          .default_folder = default_folder.empty() ? folder.path().toStdString()
+                                                                   : default_folder,
                           .working_folder = folder.path().toStdString(),
                           .end_program = [this] { ++end_program_calls; }};
   }
@@ -76,6 +77,8 @@ struct WindowRig {
   FixedScreenGeometry screens;
   OpenDrives drives;
   FixedRandom random;
+  std::vector<std::string> drive_roots{"/"};
+  std::string default_folder;  // empty: `folder`
   int end_program_calls = 0;
   std::unique_ptr<MainWindow> window;
 };
