@@ -72,6 +72,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   }
   BuildControls();
   SetTabOrder();
+  Command1->setFocus();  // the first of the tab order has the focus when the window shows
 
   path_field_ = std::make_unique<LineEditPathField>(*Text3);
   naming_ = std::make_unique<OutputNaming>(*Drive1, *Dir1, *File1, *path_field_, file_search_,

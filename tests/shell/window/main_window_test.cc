@@ -285,6 +285,14 @@ void MainWindowTest::TabOrderIsTheListedOne() {
   for (const QString& name : order) {
     QVERIFY2(window.findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus, qPrintable(name));
   }
+  // The shown window starts with the focus on START, so the size field
+  // loses no focus before a first press.
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QTRY_COMPARE(QApplication::focusWidget(), Control(window, "Command1"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Control(window, "Command2"));
 }
 
 // The mobile-size logic, step by step: "text:" sets the size field, "check"
@@ -699,15 +707,14 @@ void MainWindowTest::AboutDuringARunKeepsTheOverallBarUntilTheEnd() {
   QStringList shown_during_run;
   QTimer::singleShot(0, &window, [&] {
     Click(window, "Command3");
-    for (const char* name : {"Picture2", "yarkost", "kontrast", "Label7", "Label9", "Picture1",
-                             "Command1"}) {
+    for (const char* name :
+         {"Picture2", "yarkost", "kontrast", "Label7", "Label9", "Picture1", "Command1"}) {
       if (Control(window, name)->isVisible()) shown_during_run.push_back(name);
     }
   });
   Click(window, "Command1");
 
-  QCOMPARE(shown_during_run,
-           (QStringList{"Picture2", "yarkost", "kontrast", "Label7", "Label9"}));
+  QCOMPARE(shown_during_run, (QStringList{"Picture2", "yarkost", "kontrast", "Label7", "Label9"}));
   QVERIFY(window.about_shown());
   QVERIFY(!window.run().run_active());
   QVERIFY(!Control(window, "Picture2")->isVisible());  // hidden by the run's end

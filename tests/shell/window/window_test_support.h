@@ -40,20 +40,20 @@ struct WindowRig {
   }
 
   WindowServices Services() {
-    return WindowServices{.settings = store,
-                          .boxes = boxes,
-                          .opener = opener,
-                          .midi = midi,
-                          .file_search = search,
-                          .screens = screens,
-                          .drive_access = drives,
-                          .random = random,
-                          .outputs = nullptr,
-                          .drives = drive_roots,
-                          .default_folder = default_folder.empty() ? folder.path().toStdString()
-                                                                   : default_folder,
-                          .working_folder = folder.path().toStdString(),
-                          .end_program = [this] { ++end_program_calls; }};
+    return WindowServices{
+        .settings = store,
+        .boxes = boxes,
+        .opener = opener,
+        .midi = midi,
+        .file_search = search,
+        .screens = screens,
+        .drive_access = drives,
+        .random = random,
+        .outputs = nullptr,
+        .drives = drive_roots,
+        .default_folder = default_folder.empty() ? folder.path().toStdString() : default_folder,
+        .working_folder = folder.path().toStdString(),
+        .end_program = [this] { ++end_program_calls; }};
   }
 
   MainWindow& Make() {
