@@ -9,11 +9,19 @@ set_tests_properties(window_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscre
 add_executable(window_screens_test ${CMAKE_CURRENT_LIST_DIR}/window_screens_test.cc)
 target_include_directories(window_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_screens_test PRIVATE zorella_window Qt6::Test)
-add_test(NAME window_under_xvfb
-  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh
-    $<TARGET_FILE:zorella> $<TARGET_FILE:window_screens_test>
-    ${PROJECT_BINARY_DIR}/screenshots)
-set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120)
+find_program(XVFB_RUN xvfb-run)
+find_program(XDOTOOL xdotool)
+if(XVFB_RUN AND XDOTOOL)
+  add_test(NAME window_under_xvfb
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh
+      $<TARGET_FILE:zorella> $<TARGET_FILE:window_screens_test>
+      ${PROJECT_BINARY_DIR}/screenshots)
+  # Virtual servers started side by side by xvfb-run -a may pick the same
+  # display number.
+  set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb)
+else()
+  message(WARNING "xvfb-run or xdotool not found: the window is not tested on X11")
+endif()
 
 # The desktop's view of the program: entry, metadata, and where they install.
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
