@@ -74,6 +74,7 @@ class MainWindowTest : public QObject {
   void StartCaptionWrapsIntoTwoLines();
   void StartButtonRunsTheGenerationRun();
   void FileListClicksRememberAndOpen();
+  void FolderAndDriveListsMoveTheOutputFolder();
   void ClosingDuringARunStoresAndEndsWithoutAFile();
   void AboutDuringARunKeepsTheOverallBarUntilTheEnd();
 };
@@ -668,6 +669,43 @@ void MainWindowTest::FileListClicksRememberAndOpen() {
   QVERIFY(rig.opener.files.empty());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, item.center());
   QCOMPARE(rig.opener.files, std::vector<std::string>{window.naming().clicked_file()});
+}
+
+void MainWindowTest::FolderAndDriveListsMoveTheOutputFolder() {
+  WindowRig rig;
+  const QDir drive(rig.folder.path());
+  QVERIFY(drive.mkpath("pics/sub"));
+  QFile taken(drive.filePath("pics/sub/Phone_1.GIF"));
+  QVERIFY(taken.open(QIODevice::WriteOnly));
+  taken.close();
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.default_folder = Utf8(drive.filePath("pics"));
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* drives = Control<DriveCombo>(window, "Drive1");
+  auto* folders = Control<FolderTree>(window, "Dir1");
+  QCOMPARE(drives->SelectedDrive(), drive.path().toStdString());
+
+  // A click on a sub-folder in the tree makes it the output folder.
+  const QModelIndex current = folders->currentIndex();
+  QVERIFY(current.isValid());
+  folders->expand(current);
+  QTRY_COMPARE(folders->model()->rowCount(current), 1);
+  const QModelIndex sub = folders->model()->index(0, 0, current);
+  folders->scrollTo(sub);
+  QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(sub).center());
+  QCOMPARE(window.naming().output_folder(), Utf8(drive.filePath("pics/sub")));
+  QCOMPARE(Text(window, "Text3"), drive.filePath("pics/sub/Phone_2.GIF"));
+  QCOMPARE(Control<PictureFileList>(window, "File1")->count(), 1);
+
+  // Another drive moves the folder list to its root.
+  drives->setCurrentIndex(0);
+  QCOMPARE(folders->Path(), std::string("/"));
+  QCOMPARE(window.naming().output_folder(), std::string("/"));
+  drives->setCurrentIndex(1);
+  QCOMPARE(window.naming().output_folder(), drive.path().toStdString());
+  QCOMPARE(Text(window, "Text3"), drive.filePath("Phone_1.GIF"));
 }
 
 void MainWindowTest::ClosingDuringARunStoresAndEndsWithoutAFile() {
