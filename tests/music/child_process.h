@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace zorella::testing_support {
 
@@ -64,9 +62,9 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// A program run from PATH with standard input from /dev/null and standard
-// output and error into `output` (both into the same file unless `error` is
-// given). The destructor stops it if it still runs.
+// A program run with standard input from /dev/null and standard output and
+// error into `output` (both into the same file unless `error` is given). The
+// destructor stops it if it still runs. An exec failure shows as exit code 127.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -74,10 +72,14 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts the program. `environment` replaces the environment when given.
+  // Starts the program (found on PATH). `environment`, when given, replaces
+  // the environment, and the program must then be given by its full path.
+  // The program gets SIGTERM should this process end without stopping it.
   bool Start(const std::vector<std::string>& argv, const std::filesystem::path& output,
              const std::filesystem::path& error = {},
              const std::optional<std::vector<std::string>>& environment = std::nullopt) {
+    // Everything the child needs is made before the fork: only system calls
+    // run between fork and exec.
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -86,21 +88,29 @@ class ChildProcess {
       for (const std::string& entry : *environment) env.push_back(const_cast<char*>(entry.c_str()));
       env.push_back(nullptr);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (error.empty()) {
-      posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                       0600);
+    const std::string output_path = output.string();
+    const std::string error_path = error.string();
+    const pid_t parent = getpid();
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err =
+          error_path.empty() ? out : open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0) _exit(127);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (environment) {
+        execve(args[0], args.data(), env.data());
+      } else {
+        execvp(args[0], args.data());
+      }
+      _exit(127);
     }
-    const int result = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(),
-                                    environment ? env.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) pid_ = -1;
     return pid_ > 0;
   }
 

@@ -8,12 +8,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -124,15 +124,18 @@ class JackMidiTest : public testing::Test {
       GTEST_SKIP() << "jackd or jack_midi_dump is not installed (package jackd2)";
     }
     ASSERT_TRUE(folder_.ok());
-    // A JACK server that starts makes new clients of the other servers of
-    // the same user fail for a moment, so runs of this test wait for each
-    // other. The lock goes with the process.
+    // Runs of this test wait for each other: they use the same server name,
+    // and a JACK server that starts makes new clients of the user's other
+    // servers fail for a moment. The lock goes with the process.
     const auto lock_path = std::filesystem::temp_directory_path() / "zorella-jack-test.lock";
     lock_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(lock_, 0) << lock_path;
     ASSERT_EQ(flock(lock_, LOCK_EX), 0);
-    std::random_device random;
-    server_name_ = "zorella" + std::to_string(getpid()) + "x" + std::to_string(random() % 100000);
+    // The server's name is this test's own. JACK keeps a handful of server
+    // slots per user and reclaims the slot of a dead server only for a server
+    // of the same name, so one fixed name (the lock keeps runs apart) never
+    // uses up the slots, even after a run that had to kill its server.
+    server_name_ = "zorella-music-test";
     setenv("JACK_DEFAULT_SERVER", server_name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
@@ -195,7 +198,9 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
   ASSERT_TRUE(player.device_open()) << "the port did not open on the test's JACK server";
   {
     Monitor monitor;
-    EXPECT_EQ(monitor.ConnectionsOf(receiver_).size(), 1u) << receiver_;
+    EXPECT_EQ(monitor.ConnectionsOf(receiver_).size(), 1u)
+        << receiver_ << "\n"
+        << ReadFile(folder_.path() / "jackd.log");
   }
   constexpr int kTwoBars = 24;
   for (int tick = 1; tick <= kTwoBars; ++tick) {
@@ -215,9 +220,23 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
     expected.push_back({static_cast<std::uint8_t>(0xB0 + channel), 123, 0});
   }
 
-  WaitFor([&] { return DumpedMessages(ReadFile(dump_path_)).size() >= expected.size(); }, 10s);
-  dump_.Stop();
-  const std::vector<Bytes> received = DumpedMessages(ReadFile(dump_path_));
+  // jack_midi_dump may hold the last messages back until another one comes
+  // (its printing thread can miss a wake-up), so a second port sends a marker
+  // now and then until the marker shows.
+  const Bytes kMarker = {0xFE};  // active sensing
+  {
+    RtMidiPort nudge;
+    ASSERT_TRUE(nudge.Open());
+    WaitFor(
+        [&] {
+          nudge.Send(0xFE);
+          const std::vector<Bytes> dumped = DumpedMessages(ReadFile(dump_path_));
+          return std::find(dumped.begin(), dumped.end(), kMarker) != dumped.end();
+        },
+        10s);
+  }
+  std::vector<Bytes> received = DumpedMessages(ReadFile(dump_path_));
+  received.erase(std::find(received.begin(), received.end(), kMarker), received.end());
 
   // Step 1: the three program changes (channels 1, 4, 2), then its note-ons.
   ASSERT_GE(received.size(), 10u) << ReadFile(dump_path_);
@@ -233,7 +252,7 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
                                              {0x93, 41, 73},
                                              {0x93, 29, 77}}));
   // Everything else in order, and the close's all-notes-off at the end.
-  EXPECT_EQ(received, expected);
+  EXPECT_EQ(received, expected) << ReadFile(dump_path_);
   ASSERT_GE(received.size(), 1u);
   EXPECT_EQ(received.back(), (Bytes{0xB9, 123, 0}));
 }
