@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
+#include "support/private_mounts.h"
 
 namespace zorella {
 namespace {
@@ -210,14 +212,10 @@ TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
   const std::vector<std::string> before = Entries(folder_.path());
 
   const std::vector<std::vector<std::string>> cases = {
-      {"--output", "Phone_1.GIF"},
-      {"--output", ".hidden.GIF"},
-      {"--output", "link.GIF"},
-      {"--output", "dangling.GIF"},
-      {"--midi", "Phone_1.GIF"},
-      {"--midi", "folder.mid"},
-      {"--midi", "folder.mid/"},
-      {"--count", "3", "--output", "./data.bin"},
+      {"--output", "Phone_1.GIF"}, {"--output", ".hidden.GIF"},
+      {"--output", "link.GIF"},    {"--output", "dangling.GIF"},
+      {"--midi", "Phone_1.GIF"},   {"--midi", "folder.mid"},
+      {"--midi", "folder.mid/"},   {"--count", "3", "--output", "./data.bin"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -503,12 +501,9 @@ TEST_F(GenTest, AnInterruptionDiscardsTheFileAndSaysSo) {
   }
 }
 
-// Mounts made by this test process vanish with it.
-bool PrivateMounts() {
-  static const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
-                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return ok;
-}
+using test_support::BindReadOnly;
+using test_support::PrivateMounts;
+using test_support::Unmount;
 
 TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
   if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
@@ -527,7 +522,7 @@ TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(Entries(small).empty());
   }
-  ::umount2(small.c_str(), MNT_DETACH);
+  Unmount(small.string());
 }
 
 TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
@@ -535,9 +530,8 @@ TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
   const fs::path locked = At("locked");
   fs::create_directory(locked);
   WriteText(locked / "Phone_1.GIF", "kept");
-  if (::mount(locked.c_str(), locked.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-      ::mount(nullptr, locked.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(errno);
+  if (const int error = BindReadOnly(locked.string()); error != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
   }
   const Outcome outcome = Gen({"--output", "locked", "--size", "10"});
   EXPECT_EQ(outcome.status, 1);
@@ -545,7 +539,7 @@ TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
                                  std::string(std::strerror(EROFS))));
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"Phone_1.GIF"});
   EXPECT_EQ(Slurp(locked / "Phone_1.GIF"), "kept");
-  ::umount2(locked.c_str(), MNT_DETACH);
+  Unmount(locked.string());
 }
 
 // --- The progress bar belongs to a terminal ---------------------------------------------

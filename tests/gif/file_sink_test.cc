@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "support/private_mounts.h"
+#include "support/temp_folder.h"
+
 namespace zorella {
 namespace {
 
@@ -31,53 +33,19 @@ std::vector<std::uint8_t> Bytes(std::size_t count, unsigned seed = 1) {
   return bytes;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test_support::BindReadOnly;
+using test_support::Entries;
+using test_support::PrivateMounts;
+using test_support::Slurp;
+using test_support::TempFolder;
+using test_support::Unmount;
+using test_support::WriteText;
 
 // The file list shows names matching "*.GIF*" in any letter case.
 bool ListedAsPicture(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return name.find(".GIF") != std::string::npos;
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "file_sink_test_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// A mount namespace of this test process's own, so that mounts made by a test
-// vanish with the process whatever happens. False when the system refuses.
-bool PrivateMounts() {
-  static const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
-                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return ok;
 }
 
 class FileSinkTest : public ::testing::TestWithParam<FileSinkTemporary> {
@@ -87,7 +55,7 @@ class FileSinkTest : public ::testing::TestWithParam<FileSinkTemporary> {
   }
   fs::path Target() const { return folder_.path() / "Phone_1.GIF"; }
 
-  TempFolder folder_;
+  TempFolder folder_{"file_sink_test_"};
 };
 
 TEST_P(FileSinkTest, CommitPublishesEveryByteUnderTheTargetName) {
@@ -157,7 +125,7 @@ enum class Entry { kFile, kFolder, kLinkToFile, kDanglingLink };
 TEST_P(FileSinkTest, NeverReplacesAnExistingEntry) {
   for (Entry kind : {Entry::kFile, Entry::kFolder, Entry::kLinkToFile, Entry::kDanglingLink}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    TempFolder folder;
+    TempFolder folder("file_sink_test_");
     const fs::path target = folder.path() / "Phone_1.GIF";
     const fs::path other = folder.path() / "other.txt";
     switch (kind) {
@@ -275,7 +243,7 @@ TEST_P(FileSinkTest, AFullFileSystemIsReportedAndCleanedUp) {
   sink.Append(Bytes(30'000));
   EXPECT_TRUE(sink.Commit().ok());
   EXPECT_EQ(Slurp(Target()).size(), 30'000u);
-  ::umount2(folder_.path().c_str(), MNT_DETACH);
+  Unmount(folder_.path().string());
 }
 
 TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
@@ -283,9 +251,8 @@ TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
   const fs::path inside = folder_.path() / "inside";
   fs::create_directory(inside);
   WriteText(inside / "Phone_2.GIF", "kept");
-  if (::mount(inside.c_str(), inside.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-      ::mount(nullptr, inside.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(errno);
+  if (const int error = BindReadOnly(inside.string()); error != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
   }
   FileSink sink((inside / "Phone_1.GIF").string(), Options());
   EXPECT_EQ(sink.status().error, FileSinkError::kCreate);
@@ -294,7 +261,7 @@ TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
   EXPECT_EQ(status.error, FileSinkError::kCreate);
   EXPECT_EQ(status.system_error, EROFS) << status.Describe();
   EXPECT_EQ(Entries(inside), std::vector<std::string>{"Phone_2.GIF"});
-  ::umount2(inside.c_str(), MNT_DETACH);
+  Unmount(inside.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FileSinkTest,

@@ -1,7 +1,6 @@
 #include "shell/next_free_name.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,23 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace zorella {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "naming-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 enum class Kind { kFile, kFolder, kLink };
 
@@ -43,13 +31,19 @@ struct NamingCase {
 class NextFreeNameOnDisk : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(NextFreeNameOnDisk, ProposesLowestNumberWithoutAnyEntry) {
-  TempFolder folder;
+  test_support::TempFolder folder("naming-");
   for (const Entry& e : GetParam().entries) {
     fs::path p = folder.path() / e.name;
     switch (e.kind) {
-      case Kind::kFile: std::ofstream(p) << "x"; break;
-      case Kind::kFolder: fs::create_directory(p); break;
-      case Kind::kLink: fs::create_symlink(folder.path() / "nowhere", p); break;
+      case Kind::kFile:
+        std::ofstream(p) << "x";
+        break;
+      case Kind::kFolder:
+        fs::create_directory(p);
+        break;
+      case Kind::kLink:
+        fs::create_symlink(folder.path() / "nowhere", p);
+        break;
     }
   }
   PosixFileSearch search;
@@ -61,17 +55,17 @@ TEST_P(NextFreeNameOnDisk, ProposesLowestNumberWithoutAnyEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, NextFreeNameOnDisk,
-    ::testing::Values(
-        NamingCase{"empty", {}, 1},
-        NamingCase{"one_and_two", {{"Phone_1.GIF"}, {"Phone_2.GIF"}}, 3},
-        NamingCase{"only_two", {{"Phone_2.GIF"}}, 1},
-        NamingCase{"one_and_three", {{"Phone_1.GIF"}, {"Phone_3.GIF"}}, 2},
-        NamingCase{"leading_zero", {{"Phone_01.GIF"}}, 1},
-        NamingCase{"no_extension", {{"Phone_1"}}, 1},
-        NamingCase{"other_case_on_case_sensitive_disk", {{"phone_1.gif"}}, 1},
-        NamingCase{"folder_takes_its_number", {{"Phone_1.GIF", Kind::kFolder}}, 2},
-        NamingCase{"dangling_link_takes_its_number", {{"Phone_1.GIF", Kind::kLink}}, 2},
-        NamingCase{"dot_file_is_another_name", {{".Phone_1.GIF"}}, 1}),
+    ::testing::Values(NamingCase{"empty", {}, 1},
+                      NamingCase{"one_and_two", {{"Phone_1.GIF"}, {"Phone_2.GIF"}}, 3},
+                      NamingCase{"only_two", {{"Phone_2.GIF"}}, 1},
+                      NamingCase{"one_and_three", {{"Phone_1.GIF"}, {"Phone_3.GIF"}}, 2},
+                      NamingCase{"leading_zero", {{"Phone_01.GIF"}}, 1},
+                      NamingCase{"no_extension", {{"Phone_1"}}, 1},
+                      NamingCase{"other_case_on_case_sensitive_disk", {{"phone_1.gif"}}, 1},
+                      NamingCase{"folder_takes_its_number", {{"Phone_1.GIF", Kind::kFolder}}, 2},
+                      NamingCase{
+                          "dangling_link_takes_its_number", {{"Phone_1.GIF", Kind::kLink}}, 2},
+                      NamingCase{"dot_file_is_another_name", {{".Phone_1.GIF"}}, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A search scripted by the test: which paths are present, which fail.

@@ -3,7 +3,6 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,48 +18,16 @@
 #include "generation/synthesis.h"
 #include "shell/next_free_name.h"
 #include "shell/window/generation_run.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "run-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  // Every entry of the folder, hidden ones included, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::WriteText;
 
 // Values in [0, 1) from a fixed table, cycling, so that every draw is known.
 class ScriptedRandom final : public RandomSource {
@@ -289,7 +256,7 @@ class GenerationRunTest : public ::testing::Test {
     return frames;
   }
 
-  TempFolder folder_;
+  TempFolder folder_{"run-"};
   ScriptedRandom random_;
   FakeView view_;
   GenerationRun run_;
@@ -997,7 +964,7 @@ struct WriteFailureCase {
 class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
 
 TEST_P(WriteFailureTest, StopsAtTheNextRowAndSaysWhatFailed) {
-  TempFolder folder;
+  TempFolder folder("run-");
   ScriptedRandom random;
   FakeView view(folder.path().string());
   FailingOutputs outputs(5000, GetParam().error);

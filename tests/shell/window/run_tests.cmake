@@ -1,13 +1,15 @@
 # The generation run against a scripted window (no Qt).
 add_executable(run_controller_test ${CMAKE_CURRENT_LIST_DIR}/run_controller_test.cc)
-target_link_libraries(run_controller_test PRIVATE zorella_generation_run GIF::GIF GTest::gtest_main)
+target_link_libraries(run_controller_test PRIVATE zorella_generation_run zorella_test_support GIF::GIF
+                                                  GTest::gtest_main)
 gtest_discover_tests(run_controller_test)
 
 # The run in the real main window, pressed with Qt Test on the offscreen
 # platform; the keyboard case again under a virtual X server.
 if(TARGET zorella_window)
   add_executable(run_window_test ${CMAKE_CURRENT_LIST_DIR}/run_window_test.cc)
-  target_link_libraries(run_window_test PRIVATE zorella_window Qt6::Test GIF::GIF GTest::gtest)
+  target_link_libraries(run_window_test PRIVATE zorella_window zorella_test_support Qt6::Test GIF::GIF
+                                          GTest::gtest)
   gtest_discover_tests(run_window_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   find_program(ZORELLA_XVFB_RUN xvfb-run)
   if(ZORELLA_XVFB_RUN)

@@ -4,7 +4,6 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,41 +38,15 @@
 #include "shell/services/screens.h"
 #include "shell/window/main_window.h"
 #include "shell/window/progress_bitmap.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "run-window-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadBytes;
+using test_support::TempFolder;
 
 class AllDrivesOpen final : public DriveAccess {
  public:
@@ -216,8 +189,8 @@ class WindowRunTest : public ::testing::Test {
     return frames;
   }
 
-  TempFolder folder_;
-  TempFolder work_;
+  TempFolder folder_{"run-window-"};
+  TempFolder work_{"run-window-"};
   MemorySettingsStore settings_;
   ScriptedBoxes boxes_;
   RecordingOpener opener_;
