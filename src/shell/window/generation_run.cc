@@ -266,14 +266,7 @@ void GenerationRun::AbortRun(AbortReason reason, RunOutput& output) {
 }
 
 void GenerationRun::FinishRun() {
-  view_.SetPercentText("");
-  view_.SetFrameText("");
-  view_.ShowFrameProgress(0);
-  view_.ShowOverallProgress(0);
-  view_.SetWindowCaption(kIdleWindowCaption);
-  view_.SetStartCaption(kStartCaption);
-  view_.StopBlinkTimer();
-  view_.SetStartColour(StartButtonColour::kIdle);
+  RestoreIdleWindow();
   view_.RefreshFileList();
   run_active_ = false;
   view_.ProposeNextFreeName();
@@ -291,6 +284,11 @@ void GenerationRun::FailRun(const FileSinkStatus& status, RunOutput* output) {
   if (output != nullptr) output->Discard();
   view_.ShowMessage(OutputFailureMessage(status, target_path_));
   run_active_ = false;
+  RestoreIdleWindow();
+  if (view_.AboutShown()) view_.HideOverallProgress();
+}
+
+void GenerationRun::RestoreIdleWindow() {
   view_.SetPercentText("");
   view_.SetFrameText("");
   view_.ShowFrameProgress(0);
@@ -299,7 +297,6 @@ void GenerationRun::FailRun(const FileSinkStatus& status, RunOutput* output) {
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
-  if (view_.AboutShown()) view_.HideOverallProgress();
 }
 
 }  // namespace zorella

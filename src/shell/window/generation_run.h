@@ -233,6 +233,10 @@ class GenerationRun {
   // A stream that could not be created, written or saved: discards it
   // (`output` may be null), says what failed and returns to idle.
   void FailRun(const FileSinkStatus& status, RunOutput* output);
+  // The window of an ended run, in this order: empty percent and frame
+  // texts, both bars at 0, the idle window and START captions, the blink
+  // timer stopped, START in its idle colour.
+  void RestoreIdleWindow();
   void RefuseStart(const RunMessage& message);
   void ShowIdleProgress();
 
