@@ -16,6 +16,9 @@ if(TARGET zorella_window)
     add_test(NAME run_window_keyboard_under_x
              COMMAND ${ZORELLA_XVFB_RUN} -a $<TARGET_FILE:run_window_test>
                      --gtest_filter=*KeyboardSpaceOnTheFocusedStart*)
-    set_tests_properties(run_window_keyboard_under_x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    # xvfb-run -a picks a free display number, but two servers started side by
+    # side (see window_under_xvfb) may pick the same one.
+    set_tests_properties(run_window_keyboard_under_x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+                         RESOURCE_LOCK xvfb)
   endif()
 endif()
