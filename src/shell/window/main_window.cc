@@ -87,7 +87,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   Dir1->set_on_change([this] { naming_->Dir1_Change(); });
   connect(File1, &QListWidget::itemClicked, this, [this] { naming_->File1_Click(); });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
-  connect(Command1, &QPushButton::clicked, this, [this] { run_->Command1_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
@@ -296,11 +296,29 @@ void MainWindow::Form_Unload() {
   player_.CloseDevice();
 }
 
+void MainWindow::Command1_Click() {
+  ++command1_presses_;
+  run_->Command1_Click();
+  --command1_presses_;
+  // The window closed while this press's run was on the stack, but the run
+  // did not end the program (it had been stopped first, or was in one of its
+  // boxes): the program ends now, after everything the run showed.
+  if (command1_presses_ == 0 && end_deferred_ && !run_->ended()) {
+    end_deferred_ = false;
+    end_program_();
+  }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   Form_Unload();
   event->accept();
-  // A run still on the stack ends the program itself, after its message.
-  if (!run_->run_active()) end_program_();
+  // A run still on the stack, even a stopped one still unwinding, ends the
+  // program itself after its message, or its press does when it returns.
+  if (run_->run_active() || command1_presses_ > 0) {
+    end_deferred_ = true;
+  } else {
+    end_program_();
+  }
 }
 
 void MainWindow::Command2_Click() { info(); }

@@ -66,7 +66,9 @@ struct WindowServices {
 // the desktop session ends or the application is about to quit; it runs at
 // most once and never asks the user. The window does not quit the
 // application while a generation run is still on the stack: the run ends the
-// program itself after its closing message.
+// program itself after its closing message, or, when it had already been
+// stopped (or was showing its last box), the press that started it ends the
+// program once the run has returned.
 //
 // The window is the generation run's view (RunView); Command1's press and
 // Timer1's tick go to the run. Everything on the user-interface thread.
@@ -80,6 +82,7 @@ class MainWindow final : public QWidget, public RunView {
   // do.
   void Form_Load();
   void Form_Unload();
+  void Command1_Click();  // START / STOP, passed to the run
   void Command2_Click();  // help
   void Command3_Click();  // About screen
   void Command4_Click();  // exit
@@ -216,6 +219,8 @@ class MainWindow final : public QWidget, public RunView {
 
   bool about_ = false;
   bool unloaded_ = false;
+  int command1_presses_ = 0;   // presses of Command1 still on the stack
+  bool end_deferred_ = false;  // closed with a press on the stack
   float remembered_size_ = 0;
   QPoint restored_twips_;   // the window position read at start-up
   QPoint restored_pixels_;  // the same in pixels, where the window was put

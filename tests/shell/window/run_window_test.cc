@@ -402,6 +402,72 @@ TEST_F(WindowRunTest, ClosingDuringARunEndsTheProgramAfterItsBox) {
   EXPECT_FALSE(window_->timer1().isActive());
 }
 
+// A stop press and the window's close handled in the same yield, in either
+// order: the stop's box is shown, and only then does the program end.
+struct StopAndCloseCase {
+  const char* label;
+  bool stop_first;
+};
+
+class WindowStopAndCloseTest : public WindowRunTest,
+                               public ::testing::WithParamInterface<StopAndCloseCase> {};
+
+TEST_P(WindowStopAndCloseTest, TheStopBoxComesBeforeTheEnd) {
+  SetText("Text1", "2");
+  SetText("Text2", "50");
+  bool done = false;
+  int end_calls_at_box = -1;
+  boxes_.while_open = [&](const auto& box) {
+    if (box.title == "Операция прервана") end_calls_at_box = end_program_calls_;
+  };
+  DuringYields hook([&] {
+    if (done || !window_->run().run_active()) return;
+    done = true;
+    if (GetParam().stop_first) {
+      QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
+      window_->close();
+    } else {
+      window_->close();
+      QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
+    }
+  });
+  PressStart();
+  hook.Stop();
+
+  ASSERT_TRUE(done);
+  EXPECT_EQ(boxes_.Titles(), std::vector<std::string>{"Операция прервана"});
+  EXPECT_EQ(end_calls_at_box, 0) << "the program must not end before the box";
+  EXPECT_EQ(end_program_calls_, 1);
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_FALSE(window_->alive());
+  EXPECT_EQ(settings_.Read(kSettingsApplication, "tem1", "px", ""), "50") << "settings stored";
+  EXPECT_EQ(settings_.Read(kSettingsApplication, "tem1", "col", ""), "2") << "settings stored";
+  EXPECT_FALSE(window_->timer1().isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, WindowStopAndCloseTest,
+                         ::testing::Values(StopAndCloseCase{"StopThenClose", true},
+                                           StopAndCloseCase{"CloseThenStop", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WindowRunTest, ClosingDuringTheCompletionBoxEndsTheProgramAfterIt) {
+  SetText("Text1", "1");
+  SetText("Text2", "10");
+  int end_calls_in_box = -1;
+  boxes_.while_open = [&](const auto& box) {
+    if (box.title != "Зорелла-1 - Ура!") return;
+    window_->close();
+    end_calls_in_box = end_program_calls_;
+  };
+  PressStart();
+
+  EXPECT_EQ(boxes_.Titles(), std::vector<std::string>{"Зорелла-1 - Ура!"});
+  EXPECT_EQ(end_calls_in_box, 0) << "the program must not end under the box";
+  EXPECT_EQ(end_program_calls_, 1);
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"Phone_1.GIF"});
+  EXPECT_EQ(settings_.Read(kSettingsApplication, "tem1", "px", ""), "10") << "settings stored";
+}
+
 TEST_F(WindowRunTest, HelpBoxOpenDuringARunHoldsIt) {
   SetText("Text1", "1");
   SetText("Text2", "100");
