@@ -3,9 +3,12 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if ZORELLA_HAVE_ALSA
@@ -95,6 +98,53 @@ bool JackAnswers() {
 #endif
 }
 
+#if ZORELLA_HAVE_JACK
+// Counts the JACK server's process cycles. RtMidi hands messages to JACK in
+// its process callback and drops whatever is still queued when its port is
+// closed, so Close waits for a few cycles after the last message.
+class JackCycleCounter {
+ public:
+  JackCycleCounter() {
+    client_ = jack_client_open("zorella-cycles", JackNoStartServer, nullptr);
+    if (client_ != nullptr &&
+        (jack_set_process_callback(client_, &Count, this) != 0 || jack_activate(client_) != 0)) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~JackCycleCounter() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  JackCycleCounter(const JackCycleCounter&) = delete;
+  JackCycleCounter& operator=(const JackCycleCounter&) = delete;
+
+  // Returns once `cycles` more cycles have begun, or after `limit`.
+  void Wait(unsigned cycles, std::chrono::milliseconds limit) const {
+    if (client_ == nullptr) return;
+    const unsigned target = cycles_.load() + cycles;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (static_cast<int>(cycles_.load() - target) < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+ private:
+  static int Count(jack_nframes_t, void* self) {
+    static_cast<JackCycleCounter*>(self)->cycles_.fetch_add(1);
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  std::atomic<unsigned> cycles_{0};
+};
+#else
+class JackCycleCounter {
+ public:
+  void Wait(unsigned, std::chrono::milliseconds) const {}
+};
+#endif
+
 bool Compiled(RtMidi::Api api) {
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
@@ -117,6 +167,7 @@ unsigned ChooseOutputPort(const std::vector<std::string>& names, bool alsa) {
 // their threads may report (a JACK server going away, say) at any time.
 struct RtMidiPort::Output {
   QuietSoundLibraries quiet;
+  std::unique_ptr<JackCycleCounter> cycles;  // on JACK only
   std::unique_ptr<RtMidiOut> out;
 };
 
@@ -144,6 +195,7 @@ bool RtMidiPort::Open() {
       if (names[port].empty()) continue;
       out->openPort(port, name);
       if (!out->isPortOpen()) continue;
+      if (api == RtMidi::UNIX_JACK) output->cycles = std::make_unique<JackCycleCounter>();
       output->out = std::move(out);
       output_ = std::move(output);
       return true;
@@ -172,6 +224,9 @@ void RtMidiPort::Close() {
       Send(EncodeShortMessage(kControlChange + channel, controller, 0));
     }
   }
+  // A message reaches the receiver in the first cycle that begins after it
+  // was sent; three cycles cover one that had already begun.
+  if (output_->cycles) output_->cycles->Wait(3, std::chrono::milliseconds(500));
   try {
     output_->out->closePort();
   } catch (...) {
