@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 #include <string>
 
+#include "support/private_mounts.h"
 #include "test_folder.h"
 
 namespace zorella {
@@ -156,15 +158,30 @@ TEST_F(PreviewPage, AWorkingFolderThatCannotBeWrittenSaysSoAndOpensNothing) {
 }
 
 TEST_F(PreviewPage, AReadOnlyWorkingFolderSaysSo) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
   TestFolder work;
-  QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::ExeOwner);
+  // Root writes through the permission bits: only a read-only mount, in a
+  // mount namespace of this process's own, stops it.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    if (!test_support::PrivateMounts()) {
+      GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+    }
+    if (const int error = test_support::BindReadOnly(work.path()); error != 0) {
+      GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
+    }
+  } else {
+    QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::ExeOwner);
+  }
   RecordingOpener opener;
   RecordingMessageBoxes boxes;
   EXPECT_FALSE(WritePreviewPage("/pics/Phone_1.GIF", work.path(), opener, boxes));
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(opener.files.empty());
-  QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (as_root) {
+    test_support::Unmount(work.path());
+  } else {
+    QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
 }
 
 }  // namespace
