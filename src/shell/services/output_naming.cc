@@ -37,8 +37,11 @@ bool IsUnder(const std::string& path, const std::string& root) {
 
 bool QtDriveAccess::CanOpen(const std::string& drive_root) const {
   if (drive_root.empty()) return false;
+  // Inside a chroot or a container the mount table may not know the
+  // volume at all (then QStorageInfo is invalid); listing its root decides.
   const QStorageInfo volume(QString::fromStdString(drive_root));
-  return volume.isValid() && volume.isReady() && CanListFolder(drive_root);
+  if (volume.isValid() && !volume.isReady()) return false;
+  return CanListFolder(drive_root);
 }
 
 OutputNaming::OutputNaming(DriveList& drives, FolderList& folders, FileList& files,
@@ -118,6 +121,11 @@ std::vector<std::string> MountedDrives() {
     if (!volume.isValid()) continue;
     drives.push_back(QDir::toNativeSeparators(volume.rootPath()).toStdString());
   }
+#ifndef _WIN32
+  // Every path lies under the root, even where the mount table does not
+  // list it (a chroot, some containers).
+  drives.push_back("/");
+#endif
   std::sort(drives.begin(), drives.end());
   drives.erase(std::unique(drives.begin(), drives.end()), drives.end());
   return drives;
