@@ -54,19 +54,34 @@ int TwipsToPixels(int twips, double dpi) { return RoundToInt(twips * dpi / kTwip
 int PixelsToTwips(int pixels, double dpi) { return RoundToInt(pixels * kTwipsPerInch / dpi); }
 
 bool ReadsAsNumber(std::string_view text) {
+  // Blanks are skipped wherever the run's reader skips them: before the
+  // number, after the sign, after "&" and its letter, after the point.
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   auto at = [&](size_t k) -> unsigned char { return k < text.size() ? text[k] : '\0'; };
+  auto skip_blanks = [&] {
+    while (at(i) == ' ' || at(i) == '\t' || at(i) == '\n') ++i;
+  };
+  skip_blanks();
   if (at(i) == '&') {
-    const int radix_letter = std::toupper(at(i + 1));
-    const unsigned char digit = at(i + 2);
+    ++i;
+    skip_blanks();
+    const int radix_letter = std::toupper(at(i));
+    ++i;
+    skip_blanks();
+    const unsigned char digit = at(i);
     if (radix_letter == 'H') return std::isxdigit(digit) != 0;
     if (radix_letter == 'O') return digit >= '0' && digit <= '7';
     return false;
   }
-  if (at(i) == '+' || at(i) == '-') ++i;
+  if (at(i) == '+' || at(i) == '-') {
+    ++i;
+    skip_blanks();
+  }
   if (std::isdigit(at(i))) return true;
-  return at(i) == '.' && std::isdigit(at(i + 1));
+  if (at(i) != '.') return false;
+  ++i;
+  skip_blanks();
+  return std::isdigit(at(i)) != 0;
 }
 
 bool WindowFitsOnScreens(const QRect& window, const ScreenGeometry& screens) {

@@ -147,6 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValueCase{"tem1", "lef", "1e99", "3500"},
         StoredValueCase{"tem1", "top", "12x", "3000"}, StoredValueCase{"tem1", "top", "0", "0"}));
 
+// The run's number reader skips blanks (space, tab, line feed) inside the
+// number too, so a stored size that it reads is a number here as well.
+INSTANTIATE_TEST_SUITE_P(BlanksInsideTheNumber, StoredValue,
+                         ::testing::Values(StoredValueCase{"tem1", "px", "- 5", "- 5"},
+                                           StoredValueCase{"tem1", "px", "+ 300", "+ 300"},
+                                           StoredValueCase{"tem1", "px", ". 5", ". 5"},
+                                           StoredValueCase{"tem1", "px", "& H1F", "& H1F"},
+                                           StoredValueCase{"tem1", "px", "&H 1F", "&H 1F"},
+                                           StoredValueCase{"tem1", "px", "\n200", "\n200"},
+                                           StoredValueCase{"tem1", "px", "- x", "200"},
+                                           StoredValueCase{"tem1", "px", "+ \n", "200"}));
+
 TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
   MemorySettingsStore store;
   Store(store, "met", "ope", "0");  // the music section, not the option

@@ -326,6 +326,9 @@ void MainWindowTest::MobileSize_data() {
   QTest::newRow("leading number counts")
       << "350"
       << "0" << QStringList{"text:64px", "check", "clear", "=64"};
+  QTest::newRow("blanks inside the number count as the run reads them")
+      << "350"
+      << "0" << QStringList{"text:+ 64", "check", "clear", "=64"};
   QTest::newRow("fraction stays a fraction")
       << "350"
       << "0" << QStringList{"text:256.7", "check", "clear", "=256.7"};
