@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "generation/number_reader.h"
 #include "generation/project_info.h"
@@ -43,6 +45,19 @@ QFont SansSerif(double point_size) {
 
 // The frame of a picture box around its picture.
 constexpr int kPictureBorder = 2;
+
+// The remembered size at start-up when the size field holds no number a
+// single-precision value can hold: the size of a first start.
+constexpr float kFirstStartSize = 200;
+
+// The number in the size field as a single-precision size; none when the
+// field holds no number, or one beyond the single-precision range.
+std::optional<float> SizeNumber(const std::string& text) {
+  if (!ReadsAsNumber(text)) return std::nullopt;
+  const double value = ReadNumber(text);
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(value);
+}
 
 }  // namespace
 
@@ -254,7 +269,7 @@ void MainWindow::Form_Load() {
   move(restored_pixels_);
   Check5->setChecked(stored.open_at_end);
 
-  remembered_size_ = static_cast<float>(ReadNumber(stored.picture_size));
+  remembered_size_ = SizeNumber(stored.picture_size).value_or(kFirstStartSize);
 
   timer1_.stop();  // the run-active flag is clear until a press of Command1
 
@@ -377,10 +392,8 @@ void MainWindow::ShowProgramScreen(bool shown) {
 void MainWindow::Check2_Click() {
   if (Check2->isChecked()) {
     // A field without a number keeps the size remembered before.
-    const std::string text = Text2->text().toStdString();
-    if (ReadsAsNumber(text)) {
-      const auto size = static_cast<float>(ReadNumber(text));
-      if (std::isfinite(size)) remembered_size_ = size;
+    if (const std::optional<float> size = SizeNumber(Text2->text().toStdString())) {
+      remembered_size_ = *size;
     }
     Text2->setText(QStringLiteral("128"));
   } else {

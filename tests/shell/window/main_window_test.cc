@@ -332,6 +332,12 @@ void MainWindowTest::MobileSize_data() {
   QTest::newRow("fraction stays a fraction")
       << "350"
       << "0" << QStringList{"text:256.7", "check", "clear", "=256.7"};
+  QTest::newRow("a stored size beyond single precision remembers 200")
+      << "1e39"
+      << "1" << QStringList{"=1e39", "clear", "=200"};
+  QTest::newRow("a typed size beyond single precision keeps the remembered size")
+      << "350"
+      << "0" << QStringList{"text:-1e39", "check", "clear", "=350"};
   QTest::newRow("second check remembers anew")
       << "350"
       << "0" << QStringList{"check", "clear", "text:90", "check", "clear", "=90"};
