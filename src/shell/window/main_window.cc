@@ -62,6 +62,7 @@ std::optional<float> SizeNumber(const std::string& text) {
 }  // namespace
 
 std::string SizeText(float size) {
+  if (size == 0) size = 0;  // negative zero is written "0"
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, size, std::chars_format::fixed);
   return std::string(buffer, result.ptr);

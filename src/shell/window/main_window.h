@@ -228,8 +228,8 @@ class MainWindow final : public QWidget, public RunView {
 };
 
 // The remembered size written as decimal text: whole numbers without a
-// decimal point ("350"), others with the digits a single-precision value
-// needs ("256.7").
+// decimal point ("350"; zero as "0", without a sign), others with the digits
+// a single-precision value needs ("256.7").
 std::string SizeText(float size);
 
 }  // namespace zorella

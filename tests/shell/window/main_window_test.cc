@@ -626,6 +626,9 @@ void MainWindowTest::SizeTextWritesWholeNumbersPlainly() {
   QCOMPARE(SizeText(200.0f), std::string("200"));
   QCOMPARE(SizeText(256.7f), std::string("256.7"));
   QCOMPARE(SizeText(0.5f), std::string("0.5"));
+  // "-0" typed into the field reads as negative zero; zero has no sign.
+  QCOMPARE(SizeText(-0.0f), std::string("0"));
+  QCOMPARE(SizeText(-12.0f), std::string("-12"));
 }
 
 void MainWindowTest::StartCaptionWrapsIntoTwoLines() {
