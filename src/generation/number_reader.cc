@@ -42,7 +42,9 @@ int DigitValue(char c) {
   return 99;
 }
 
-double ReadWhole(Cursor& cursor, int base) {
+// None when no digit of `base` comes first.
+std::optional<double> ReadWhole(Cursor& cursor, int base) {
+  if (DigitValue(cursor.Peek()) >= base) return std::nullopt;
   double value = 0;
   while (DigitValue(cursor.Peek()) < base) {
     value = value * base + DigitValue(cursor.Peek());
@@ -53,7 +55,9 @@ double ReadWhole(Cursor& cursor, int base) {
 
 }  // namespace
 
-double ReadNumber(std::string_view text) {
+double ReadNumber(std::string_view text) { return ReadLeadingNumber(text).value_or(0); }
+
+std::optional<double> ReadLeadingNumber(std::string_view text) {
   Cursor cursor(text);
   if (cursor.Peek() == '&') {
     cursor.Advance();
@@ -66,7 +70,7 @@ double ReadNumber(std::string_view text) {
       cursor.Advance();
       return ReadWhole(cursor, 8);
     }
-    return 0;
+    return std::nullopt;
   }
 
   // The number without its blanks, in the form std::from_chars reads.
@@ -113,7 +117,7 @@ double ReadNumber(std::string_view text) {
       cursor.Advance();
     }
   }
-  if (!any_digit) return 0;
+  if (!any_digit) return std::nullopt;
   if (!significant) return negative ? -0.0 : 0.0;
 
   // Exponent: only taken when digits follow the 'E' and its sign.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace zorella {
@@ -21,5 +22,10 @@ namespace zorella {
 // Never reads outside `text`; any bytes, including NULs and invalid UTF-8,
 // are accepted. Independent of the process locale. Thread-safe.
 double ReadNumber(std::string_view text);
+
+// The same reading, telling a text that starts with no number (empty, letters,
+// a lone sign or point, "&" without "H" or "O" and a digit of its base) apart
+// from one that reads as 0: none for the former.
+std::optional<double> ReadLeadingNumber(std::string_view text);
 
 }  // namespace zorella

@@ -6,9 +6,10 @@
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <optional>
+
+#include "generation/number_reader.h"
 
 namespace zorella {
 namespace {
@@ -53,36 +54,7 @@ int TwipsToPixels(int twips, double dpi) { return RoundToInt(twips * dpi / kTwip
 
 int PixelsToTwips(int pixels, double dpi) { return RoundToInt(pixels * kTwipsPerInch / dpi); }
 
-bool ReadsAsNumber(std::string_view text) {
-  // Blanks are skipped wherever the run's reader skips them: before the
-  // number, after the sign, after "&" and its letter, after the point.
-  size_t i = 0;
-  auto at = [&](size_t k) -> unsigned char { return k < text.size() ? text[k] : '\0'; };
-  auto skip_blanks = [&] {
-    while (at(i) == ' ' || at(i) == '\t' || at(i) == '\n') ++i;
-  };
-  skip_blanks();
-  if (at(i) == '&') {
-    ++i;
-    skip_blanks();
-    const int radix_letter = std::toupper(at(i));
-    ++i;
-    skip_blanks();
-    const unsigned char digit = at(i);
-    if (radix_letter == 'H') return std::isxdigit(digit) != 0;
-    if (radix_letter == 'O') return digit >= '0' && digit <= '7';
-    return false;
-  }
-  if (at(i) == '+' || at(i) == '-') {
-    ++i;
-    skip_blanks();
-  }
-  if (std::isdigit(at(i))) return true;
-  if (at(i) != '.') return false;
-  ++i;
-  skip_blanks();
-  return std::isdigit(at(i)) != 0;
-}
+bool ReadsAsNumber(std::string_view text) { return ReadLeadingNumber(text).has_value(); }
 
 bool WindowFitsOnScreens(const QRect& window, const ScreenGeometry& screens) {
   for (const QRect& area : screens.AvailableAreas()) {

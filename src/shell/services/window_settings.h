@@ -54,11 +54,8 @@ WindowSettings ReadStartupSettings(const SettingsStore& store, const ScreenGeome
 // converts its position with PixelsToTwips(x, screens.LogicalDpi()).
 void WriteShutdownSettings(SettingsStore& store, const WindowSettings& values);
 
-// True when `text` starts with a number as the run reads it (ReadNumber):
-// an optional sign, then a digit or a decimal point and a digit; or "&H" with
-// a hexadecimal digit, "&O" with an octal digit (letter case ignored). Blanks
-// (space, tab, line feed) before and between these pieces are skipped, as the
-// run skips them ("- 5", "& H1F").
+// True when `text` starts with a number as the run reads it (ReadNumber),
+// blanks and all ("- 5", "& H1F"); false for an empty text or letters.
 bool ReadsAsNumber(std::string_view text);
 
 // True when a window with its top left corner at `window` (pixels; its size

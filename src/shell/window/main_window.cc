@@ -53,10 +53,9 @@ constexpr float kFirstStartSize = 200;
 // The number in the size field as a single-precision size; none when the
 // field holds no number, or one beyond the single-precision range.
 std::optional<float> SizeNumber(const std::string& text) {
-  if (!ReadsAsNumber(text)) return std::nullopt;
-  const double value = ReadNumber(text);
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
-  return static_cast<float>(value);
+  const std::optional<double> value = ReadLeadingNumber(text);
+  if (!value || !(std::fabs(*value) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(*value);
 }
 
 }  // namespace
