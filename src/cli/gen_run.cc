@@ -12,6 +12,7 @@
 #include "cli/parallel_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
+#include "gif/file_sink.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
@@ -42,22 +43,15 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The path to write: the lowest free picture name in a folder, or the path
 // itself. Empty (with a message said) when the folder to write into is
 // missing.
 std::string ResolveTarget(const std::string& output, bool folder_allowed, GenEnvironment& env) {
   if (folder_allowed && IsFolder(output)) return NextFreeName(output, env.search).path;
   const bool names_folder = output.back() == '/';
-  if (names_folder ? !IsFolder(output) : !IsFolder(FolderOf(output))) {
-    Say(env,
-        "the output folder \"" + (names_folder ? output : FolderOf(output)) + "\" does not exist");
+  if (names_folder ? !IsFolder(output) : !IsFolder(TargetFolder(output))) {
+    Say(env, "the output folder \"" + (names_folder ? output : TargetFolder(output)) +
+                 "\" does not exist");
     return {};
   }
   return output;  // a folder here (--midi) is an existing entry, refused by the caller

@@ -17,17 +17,6 @@
 namespace zorella {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.rfind('/');
-#endif
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
-  return path.substr(0, slash);
-}
-
 std::string_view ErrorName(FileSinkError error) {
   switch (error) {
     case FileSinkError::kNone:
@@ -139,6 +128,17 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string TargetFolder(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
 std::string FileSinkStatus::Describe() const {
   std::string text(ErrorName(error));
   if (system_error != 0) {
@@ -213,7 +213,7 @@ FileSinkStatus FileSink::Commit() {
 #ifndef _WIN32
 
 void FileSink::Open() {
-  const std::string folder = FolderOf(target_path_);
+  const std::string folder = TargetFolder(target_path_);
   if (options_.temporary == FileSinkTemporary::kAuto) {
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // Naming the unnamed file later goes through /proc; without /proc it
@@ -263,7 +263,7 @@ FileSinkStatus FileSink::Publish() {
   if (::fsync(fd_) != 0 && errno != EINVAL) {
     return {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
   }
-  const std::string folder = FolderOf(target_path_);
+  const std::string folder = TargetFolder(target_path_);
   if (temporary_path_.empty()) {
     // Unnamed file: linkat never replaces an existing entry (EEXIST).
     if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, target_path_.c_str(),
@@ -309,7 +309,7 @@ FileSinkStatus FileSink::Publish() {
 #else  // _WIN32
 
 void FileSink::Open() {
-  const std::string folder = FolderOf(target_path_);
+  const std::string folder = TargetFolder(target_path_);
   const DWORD process = GetCurrentProcessId();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = folder + "\\.zorella-" + std::to_string(process) + "-" +

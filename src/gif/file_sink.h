@@ -44,6 +44,10 @@ struct FileSinkOptions {
   std::size_t buffer_bytes = 64 * 1024;
 };
 
+// The folder that `target_path` lies in, where a FileSink for it keeps its
+// temporary file: "." for a bare name, "/" for a name in the root.
+std::string TargetFolder(const std::string& target_path);
+
 // A picture file that appears whole or not at all, and never in place of
 // anything that already exists.
 //
