@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "generation/run_checks.h"
-#include "gif/picture_writer.h"
+#include "generation/picture_writer.h"
 
 namespace zorella {
 namespace {

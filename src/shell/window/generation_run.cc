@@ -5,10 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "generation/palette.h"
-#include "generation/synthesis.h"
-#include "gif/lzw_encoder.h"
-#include "gif/stream_writer.h"
+#include "generation/picture_writer.h"
 
 namespace zorella {
 namespace {
@@ -176,23 +173,18 @@ void GenerationRun::StartRun() {
     ~Restore() { slot = value; }
   } restore{active_output_, outer_output};
 
-  WriteStreamHead(settings_, ComputeColourTable(parameters_, view_.Brightness(), view_.Contrast()),
-                  *output);
+  PictureWriter writer(settings_, parameters_, *output);
+  writer.BeginStream(view_.Brightness(), view_.Contrast());
   view_.SetPercentText(PercentText(0));
 
   const int count = settings_.picture_count;
   const int size = settings_.picture_size;
   const double total = static_cast<double>(count) * size;
-  FrameSynthesizer synthesizer;
-  LzwEncoder encoder;
-  PixelField field;
   for (int frame = 1; frame <= count; ++frame) {
     current_frame_ = frame;
     current_row_ = 0;
     view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
-    WriteFrameHead(settings_, *output);
-    encoder.BeginImageData(*output);
-    synthesizer.Synthesize(parameters_, size, count, frame, view_.CarpetChecked(), field);
+    writer.BeginFrame(frame, view_.CarpetChecked());
     for (int row = 1; row <= size; ++row) {
       if (Interrupted(*output)) return;
       const int f = ProgressStep(row, size, kProgressSteps);
@@ -211,14 +203,14 @@ void GenerationRun::StartRun() {
         overall_step_ = o;
         view_.ShowOverallProgress(o);
       }
-      encoder.EncodeRow(field.Row(row - 1));
+      writer.EncodeRow(row);
       current_row_ = row;
       view_.Yield();
     }
     if (Interrupted(*output)) return;
-    encoder.EndImageData();
+    writer.EndFrame();
   }
-  WriteTrailer(*output);
+  writer.Finish();
 
   const FileSinkStatus committed = output->Commit();
   if (committed.error == FileSinkError::kExists) {
