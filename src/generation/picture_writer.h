@@ -8,8 +8,8 @@
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
 #include "generation/synthesis.h"
-#include "gif/byte_sink.h"
 #include "gif/lzw_encoder.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 

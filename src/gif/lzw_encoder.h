@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gif/byte_sink.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 

@@ -41,8 +41,7 @@ void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& s
       gif::kExtensionIntroducer, gif::kGraphicControlLabel, gif::kGraphicControlSize,
       gif::kGraphicControlPacked, frame_delay, 0x00, 0x00, gif::kBlockTerminator,
       // Image descriptor: left 0, top 0, width, height, no local table.
-      gif::kImageSeparator, 0x00, 0x00, 0x00, 0x00, w.low, w.high, h.low, h.high,
-      gif::kImagePacked,
+      gif::kImageSeparator, 0x00, 0x00, 0x00, 0x00, w.low, w.high, h.low, h.high, gif::kImagePacked,
       // Image data start.
       gif::kMinCodeSize, gif::kSubBlockSizeByte};
   sink.Append(head);

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "gif/byte_sink.h"
 #include "gif/gif_format.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 

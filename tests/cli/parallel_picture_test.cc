@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "generation/run_checks.h"
 #include "generation/picture_writer.h"
+#include "generation/run_checks.h"
 
 namespace zorella {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/gen_test_support.h"
+#include "generation/generation_run.h"
 #include "generation/pattern_parameters.h"
-#include "shell/window/generation_run.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -126,15 +126,15 @@ std::string FieldText(std::mt19937_64& engine, int value) {
 
 std::string Describe(int count, int size, const Settings& s) {
   return std::to_string(count) + "x" + std::to_string(size) + (s.carpet ? "_carpet" : "_plain") +
-         "_b" + (s.brightness < 0 ? "m" + std::to_string(-s.brightness)
-                                  : std::to_string(s.brightness)) +
+         "_b" +
+         (s.brightness < 0 ? "m" + std::to_string(-s.brightness) : std::to_string(s.brightness)) +
          "_k" + std::to_string(s.contrast);
 }
 
 std::vector<Case> Cases() {
   std::mt19937_64 engine(20261224);
   // The corners first, then random settings.
-  const std::vector<std::pair<int, int>> corners = {{1, 10},   {1, 1000},  {100, 10},
+  const std::vector<std::pair<int, int>> corners = {{1, 10},     {1, 1000}, {100, 10},
                                                     {100, 1000}, {2, 1000}, {64, 100}};
   std::vector<Case> cases;
   for (int k = 0; k < 36; ++k) {
@@ -144,12 +144,14 @@ std::vector<Case> Cases() {
       std::tie(count, size) = corners[static_cast<std::size_t>(k)];
     } else if (k % 2 == 0) {
       size = Pick(engine, 10, 1000);
-      count = Pick(engine, 1, static_cast<int>(
-                                  std::min<std::int64_t>(100, kPixelBudget / (std::int64_t{size} * size))));
+      count = Pick(engine, 1,
+                   static_cast<int>(
+                       std::min<std::int64_t>(100, kPixelBudget / (std::int64_t{size} * size))));
     } else {
       count = Pick(engine, 1, 100);
       int largest = 10;
-      while (largest < 1000 && std::int64_t{count} * (largest + 1) * (largest + 1) <= kPixelBudget) {
+      while (largest < 1000 &&
+             std::int64_t{count} * (largest + 1) * (largest + 1) <= kPixelBudget) {
         ++largest;
       }
       size = Pick(engine, 10, largest);
@@ -244,7 +246,9 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SameFileTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace zorella

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "generation/palette.h"
-#include "generation/project_info.h"
 #include "generation/run_checks.h"
 #include "gif/comment.h"
 #include "gif/gif_test_support.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {
