@@ -566,6 +566,17 @@ TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
   EXPECT_EQ(Slurp(locked / "Phone_1.GIF"), "kept");
 }
 
+TEST_F(GenTest, AFileAppearingWhileWritingIsNotReplaced) {
+  test_support::FaultyFileSystem files;
+  files.TargetAppearsAtCommit("someone else's");
+  const Outcome outcome = GenOn(files, {"--size", "30", "--output", "Phone_7.GIF"}, folder_.path());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, ExistingMessage("Phone_7.GIF"));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_7.GIF"});
+  EXPECT_EQ(Slurp(At("Phone_7.GIF")), "someone else's");
+}
+
 // --- The progress bar belongs to a terminal ---------------------------------------------
 
 // Runs zorella-gen with its standard error on a pseudo-terminal and returns
