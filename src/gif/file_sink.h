@@ -94,6 +94,17 @@ class FileSink final : public ByteSink {
   // a second call returns kDiscarded.
   FileSinkStatus Commit();
 
+  // Commit() under `target_path` instead, for a caller that chooses the name
+  // only once the stream is complete (the lowest free number in a folder that
+  // other writers fill at the same time). The name must lie in the folder of
+  // the name given to the constructor (TargetFolder equal), where the
+  // temporary file is; otherwise kLink (EXDEV) ends the sink. When the name is
+  // taken (kExists) the complete stream is kept, nothing is finished, and
+  // CommitTo may be called again with another name (appends are ignored from
+  // the first CommitTo on); every other result ends the sink as Commit()
+  // does. target_path() is the name last tried.
+  FileSinkStatus CommitTo(std::string target_path);
+
   // Abandons the stream and removes the temporary file. Idempotent.
   void Discard();
 
@@ -108,7 +119,8 @@ class FileSink final : public ByteSink {
   bool Flush();
   void Fail(FileSinkError error, int system_error);
   void Release();
-  FileSinkStatus Publish();
+  FileSinkStatus Seal();
+  FileSinkStatus Link();
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -121,6 +133,7 @@ class FileSink final : public ByteSink {
   int fd_ = -1;
 #endif
   bool finished_ = false;  // committed or discarded
+  bool sealed_ = false;    // every byte written and synced; only the name is missing
 };
 
 }  // namespace zorella
