@@ -58,7 +58,7 @@ struct PathState {
   enum Kind {
     kFolder,    // a folder (or a link to one)
     kEntry,     // anything else that exists, a dangling link included
-    kAbsent,    // nothing, and the folders on the way exist
+    kAbsent,    // nothing (the folder it would be in may be missing too)
     kUnusable,  // the system cannot tell: `error` says why
   } kind;
   int error = 0;

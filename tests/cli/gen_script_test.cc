@@ -232,38 +232,41 @@ TEST_F(GenScriptTest, AnUnusableOutputPathIsNamedWithTheReason) {
   WriteText(At("file.txt"), "a file");
   fs::create_directories(At("locked/inner"));
   fs::permissions(At("locked"), fs::perms::none);
-  // As root the permission bits do not count; the run then drops to nobody,
-  // who must be able to reach the scratch folder itself.
+  // As root the permission bits do not count: those runs drop to nobody, who
+  // must be able to reach the scratch folder itself.
   fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::others_exec);
   const std::string long_name = std::string(300, 'n') + ".gif";
 
   struct Case {
     std::string output;
-    std::string shown;  // the path in the message
     int error;
   };
   const Case cases[] = {
-      {deep.path(), deep.path(), ENAMETOOLONG},
-      {deep.path() + "/x.gif", deep.path() + "/x.gif", ENAMETOOLONG},
-      {long_name, long_name, ENAMETOOLONG},
-      {"loop", "loop", ELOOP},
-      {"loop/x.gif", "loop/x.gif", ELOOP},
-      {"file.txt/x.gif", "file.txt/x.gif", ENOTDIR},
-      {"locked/inner", "locked/inner", EACCES},
-      {"locked/inner/x.gif", "locked/inner/x.gif", EACCES},
+      {deep.path(), ENAMETOOLONG}, {deep.path() + "/x.gif", ENAMETOOLONG},
+      {long_name, ENAMETOOLONG},   {"loop", ELOOP},
+      {"loop/x.gif", ELOOP},       {"file.txt/x.gif", ENOTDIR},
+      {"locked/inner", EACCES},    {"locked/inner/x.gif", EACCES},
   };
+  // Whether the tool can run as nobody here (the build may lie in a folder
+  // that nobody cannot reach).
+  const bool as_nobody = ::geteuid() != 0 || Gen({"--version"}, {.drop_root = true}).status == 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output.substr(0, 80));
-    const Outcome outcome = Gen({"--size", "12", "--output", c.output}, {.drop_root = true});
+    if (c.error == EACCES && !as_nobody) continue;  // skipped below
+    const Outcome outcome =
+        Gen({"--size", "12", "--output", c.output}, {.drop_root = c.error == EACCES});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              Message("the output \"" + c.shown + "\" cannot be used: " + std::strerror(c.error)));
+              Message("the output \"" + c.output + "\" cannot be used: " + std::strerror(c.error)));
     EXPECT_EQ(outcome.out, "");
   }
   fs::permissions(At("locked"), fs::perms::owner_all);
   EXPECT_TRUE(fs::is_empty(At("locked/inner")));
   EXPECT_EQ(Entries(folder_.path()),
             (std::vector<std::string>{std::string(200, 'd'), "file.txt", "locked", "loop"}));
+  if (!as_nobody) {
+    GTEST_SKIP() << "SKIPPED (no permission cases): zorella-gen cannot run as nobody here";
+  }
 }
 
 // --- A file-size limit is a write failure --------------------------------------------
