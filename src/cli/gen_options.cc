@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "generation/palette.h"
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,11 +19,11 @@
 #include "cli/parallel_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
-#include "gif/file_sink.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
-#include "shell/next_free_name.h"
+#include "platform/file_sink.h"
+#include "platform/next_free_name.h"
 
 namespace zorella {
 namespace {
@@ -116,7 +117,7 @@ std::optional<Destination> PictureDestination(const std::string& output, GenEnvi
   const PathState state = Examine(output);
   switch (state.kind) {
     case PathState::kFolder:
-      return Destination{NextFreeName(output, env.search).path, output};
+      return Destination{NextFreeName(output, env.files).path, output};
     case PathState::kEntry:
       return Destination{output, std::nullopt};
     case PathState::kUnusable:
@@ -287,29 +288,31 @@ struct Written {
 
 // Gives the complete stream its name: the destination's path, or in folder
 // mode the lowest name free now, and the next free one each time another
-// writer has just taken it.
-FileSinkStatus CommitUnderFreeName(FileSink& sink, const Destination& destination,
-                                   GenEnvironment& env) {
-  if (!destination.folder) return sink.Commit();
-  NameProposal name = FreeNameFrom(*destination.folder, 1, env.search);
+// writer has just taken it. `name` is the name last tried.
+FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destination,
+                                   GenEnvironment& env, std::string& name) {
+  name = destination.path;
+  if (!destination.folder) return file.Commit();
+  NameProposal free = FreeNameFrom(*destination.folder, 1, env.files);
   for (int attempt = 1;; ++attempt) {
-    const FileSinkStatus status = sink.CommitTo(name.path);
+    name = free.path;
+    const FileSinkStatus status = file.CommitTo(free.path);
     if (status.error != FileSinkError::kExists) return status;
-    if (attempt == kMaxNameAttempts || name.number == std::numeric_limits<int>::max()) {
-      sink.Discard();
+    if (attempt == kMaxNameAttempts || free.number == std::numeric_limits<int>::max()) {
+      file.Discard();
       return status;
     }
-    name = FreeNameFrom(*destination.folder, name.number + 1, env.search);
+    free = FreeNameFrom(*destination.folder, free.number + 1, env.files);
   }
 }
 
-// Writes a stream through a safe file sink and reports every failure.
+// Writes a stream through a safe file and reports every failure.
 Written WriteFile(const Destination& destination, GenEnvironment& env,
-                  const std::function<WriteOutcome(ByteSink&, const FileSink&)>& write) {
+                  const std::function<WriteOutcome(ByteSink&, const SafeFile&)>& write) {
   const std::string& target = destination.path;
   Written written;
   if (!destination.folder) {
-    switch (env.search.Lookup(target)) {
+    switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
         Say(env, ExistingFileMessage(target).text);
         return written;
@@ -320,7 +323,8 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
         break;
     }
   }
-  FileSink sink(target, env.sink_options);
+  const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
+  SafeFile& sink = *file;
   if (!sink.status().ok()) {
     Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
     return written;
@@ -343,16 +347,17 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
     Say(env, StoppedMessage().text);
     return written;
   }
-  const FileSinkStatus status = CommitUnderFreeName(sink, destination, env);
+  std::string name;
+  const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, ExistingFileMessage(sink.target_path()).text);
+    Say(env, ExistingFileMessage(name).text);
     return written;
   }
   if (!status.ok()) {
-    Say(env, "cannot write " + Quoted(sink.target_path()) + ": " + Describe(status));
+    Say(env, "cannot write " + Quoted(name) + ": " + Describe(status));
     return written;
   }
-  return {kExitDone, sink.target_path(), counted.count()};
+  return {kExitDone, name, counted.count()};
 }
 
 bool Interrupted(const GenEnvironment& env) {
@@ -380,7 +385,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
   const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
 
-  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const FileSink& sink) {
+  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.picture_size);
     const bool complete =
@@ -413,7 +418,7 @@ int MakeTune(const GenOptions& options, GenEnvironment& env) {
   FillSong(table,
            ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
                              static_cast<std::uint8_t>(bass)));
-  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const FileSink&) {
+  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile&) {
     bytes.Append(ExportMidiFile(table));
     return WriteOutcome::kDone;
   });

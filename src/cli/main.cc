@@ -13,7 +13,7 @@
 
 #include "cli/gen_run.h"
 #include "generation/random_source.h"
-#include "shell/file_search.h"
+#include "platform/file_sink.h"
 
 namespace {
 
@@ -50,16 +50,15 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  zorella::PosixFileSearch search;
+  zorella::RealFileSystem files;
   zorella::ClockSeededRandom random;
   zorella::DescriptorOutput out(STDOUT_FILENO);
   zorella::GenEnvironment env{.out = out,
                               .err = std::cerr,
-                              .search = search,
+                              .files = files,
                               .random = random,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
                               .cores = static_cast<int>(std::thread::hardware_concurrency()),
-                              .interrupted = &interrupted,
-                              .sink_options = {}};
+                              .interrupted = &interrupted};
   return zorella::RunGen(arguments, env);
 }

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <sstream>
 
+#include "cli/string_output.h"
 #include "generation/random_source.h"
-#include "gif/file_sink.h"
-#include "shell/next_free_name.h"
+#include "platform/file_sink.h"
+#include "platform/next_free_name.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -24,20 +25,19 @@ using test_support::Slurp;
 using test_support::TempFolder;
 using test_support::WriteText;
 
-// A search that sees nothing: every name looks free, as it does to a run
-// whose search came just before other writers linked their files.
-class BlindSearch final : public FileSearch {
+// A file system whose search sees nothing: every name looks free, as it
+// does to a run whose search came just before other writers linked their
+// files. The files it makes are real (with the temporary file of `kind`).
+class BlindFileSystem final : public FileSystem {
  public:
+  explicit BlindFileSystem(FileSinkTemporary kind) : real_({.temporary = kind}) {}
   EntryLookup Lookup(const std::string&) const override { return EntryLookup::kAbsent; }
-};
-
-class StringOutput final : public TextOutput {
- public:
-  int Write(std::string_view text) override {
-    text_ += text;
-    return 0;
+  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override {
+    return real_.NewSafeFile(target_path);
   }
-  std::string text_;
+
+ private:
+  RealFileSystem real_;
 };
 
 struct RunResult {
@@ -46,21 +46,20 @@ struct RunResult {
   std::string err;
 };
 
-RunResult RunWith(const std::vector<std::string_view>& arguments, const FileSearch& search,
-                  FileSinkTemporary temporary) {
-  StringOutput out;
+RunResult RunBlind(const std::vector<std::string_view>& arguments, FileSinkTemporary temporary) {
+  gen_test::StringOutput out;
   std::ostringstream err;
   ClockSeededRandom random;
+  BlindFileSystem files(temporary);
   GenEnvironment env{.out = out,
                      .err = err,
-                     .search = search,
+                     .files = files,
                      .random = random,
                      .err_is_terminal = false,
                      .cores = 2,
-                     .interrupted = nullptr,
-                     .sink_options = {.temporary = temporary}};
+                     .interrupted = nullptr};
   const int status = RunGen(arguments, env);
-  return {status, out.text_, err.str()};
+  return {status, out.str(), err.str()};
 }
 
 class FinalLinkTest : public ::testing::TestWithParam<FileSinkTemporary> {
@@ -72,9 +71,8 @@ TEST_P(FinalLinkTest, ANameTakenAtTheLinkMovesOnToTheNextFreeOne) {
   // Phone_4 is free; the blind search offers 1, then 2, 3 and 4.
   for (int n : {1, 2, 3, 5}) WriteText(folder_.path() / PictureName(n), "taken " + PictureName(n));
   const std::string folder = folder_.path().string();
-  const BlindSearch blind;
-  const RunResult run = RunWith({"--size", "16", "--pattern", "1,2,3,4,1,2,0", "--output", folder},
-                                blind, GetParam());
+  const RunResult run =
+      RunBlind({"--size", "16", "--pattern", "1,2,3,4,1,2,0", "--output", folder}, GetParam());
   ASSERT_EQ(run.status, kExitDone) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, JoinPath(folder, "Phone_4.GIF") + "\n1,2,3,4,1,2,0\n");
@@ -88,8 +86,7 @@ TEST_P(FinalLinkTest, ANameTakenAtTheLinkMovesOnToTheNextFreeOne) {
 TEST_P(FinalLinkTest, TheTriesAreBoundedAndTheLastOneIsNamed) {
   for (int n = 1; n <= kMaxNameAttempts; ++n) WriteText(folder_.path() / PictureName(n), "x");
   const std::string folder = folder_.path().string();
-  const BlindSearch blind;
-  const RunResult run = RunWith({"--size", "10", "--output", folder}, blind, GetParam());
+  const RunResult run = RunBlind({"--size", "10", "--output", folder}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" +
@@ -101,8 +98,7 @@ TEST_P(FinalLinkTest, AnExplicitPathIsNeverMovedToAnotherName) {
   // The search misses the file; the link refuses it, and the run says so.
   const std::string target = folder_.file("mine.gif");
   WriteText(target, "kept");
-  const BlindSearch blind;
-  const RunResult run = RunWith({"--size", "10", "--output", target}, blind, GetParam());
+  const RunResult run = RunBlind({"--size", "10", "--output", target}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
   EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" + target + ".\n");
   EXPECT_EQ(Slurp(target), "kept");

@@ -15,7 +15,7 @@
 
 #include "cli/gen_test_support.h"
 #include "generation/pattern_parameters.h"
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 
 namespace zorella {
 namespace {
