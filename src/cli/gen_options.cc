@@ -3,16 +3,11 @@
 #include <charconv>
 #include <cstdint>
 
-#include "generation/palette.h"
 #include "shared/project_info.h"
+#include "shared/version.h"
 
 namespace zorella {
 namespace {
-
-#ifdef ZORELLA_PROJECT_VERSION
-static_assert(std::string_view(ZORELLA_PROJECT_VERSION) == kProgramVersion,
-              "the version in project_info.h and the CMake project version differ");
-#endif
 
 // A whole decimal number with an optional sign and nothing else.
 std::optional<int> ReadInteger(std::string_view text) {
@@ -151,7 +146,7 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
   return options;
 }
 
-std::string HelpText() {
+std::string GenHelpText() {
   return "Usage: zorella-gen [OPTION]...\n"
          "Makes one GIF background picture (a still picture or an animation) and prints\n"
          "its path and its pattern code, one per line, on standard output.\n"
@@ -201,7 +196,7 @@ std::string HelpText() {
          "     its path (closed, full, a closed pipe); the message names the file\n";
 }
 
-std::string VersionText() {
+std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
 }
 

@@ -24,25 +24,25 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
 
 constexpr std::string_view kTool = "zorella-gen: ";
 
-// The messages are written for a box, with CR LF between lines; a terminal
-// wants LF alone.
-std::string ForTerminal(std::string_view text) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += text[i];
-  }
-  return line;
+void Say(GenEnvironment& env, std::string_view text) {
+  env.err << kTool << text << '\n' << std::flush;
 }
 
-void Say(GenEnvironment& env, std::string_view text) {
-  env.err << kTool << ForTerminal(text) << '\n' << std::flush;
+// The window's words for a problem, one line of the terminal each.
+std::string TerminalText(const RunProblem& problem) {
+  std::string text;
+  for (const std::string& line : ProblemLines(problem)) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
 }
 
 std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
@@ -314,7 +314,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   if (!destination.folder) {
     switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
-        Say(env, ExistingFileMessage(target).text);
+        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
         return written;
       case EntryLookup::kFailed:
         Say(env, "cannot look at " + Quoted(target));
@@ -344,13 +344,13 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, StoppedMessage().text);
+    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
     return written;
   }
   std::string name;
   const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, ExistingFileMessage(name).text);
+    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
     return written;
   }
   if (!status.ok()) {
@@ -367,8 +367,8 @@ bool Interrupted(const GenEnvironment& env) {
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const auto checked = CheckRunInput(
       options.count_text, options.mobile ? std::to_string(kMobileSize) : options.size_text);
-  if (const RunMessage* refusal = std::get_if<RunMessage>(&checked)) {
-    Say(env, refusal->text);
+  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
+    Say(env, TerminalText(*refusal));
     return kExitBadInput;
   }
   const RunSettings settings = std::get<RunSettings>(checked);
@@ -458,8 +458,8 @@ int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
     return kExitBadInput;
   }
   const GenOptions& options = std::get<GenOptions>(parsed);
-  if (options.help) return PrintText(HelpText(), "the help text", env);
-  if (options.version) return PrintText(VersionText(), "the version", env);
+  if (options.help) return PrintText(GenHelpText(), "the help text", env);
+  if (options.version) return PrintText(GenVersionText(), "the version", env);
   return options.midi ? MakeTune(options, env) : MakePicture(options, env);
 }
 

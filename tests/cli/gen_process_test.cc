@@ -27,6 +27,7 @@
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
+#include "shared/window_texts.h"
 #include "support/faulty_file_system.h"
 
 namespace zorella {
