@@ -2,7 +2,7 @@
 add_executable(run_controller_test ${CMAKE_CURRENT_LIST_DIR}/run_controller_test.cc)
 target_link_libraries(run_controller_test PRIVATE zorella_generation_run zorella_test_support GIF::GIF
                                                   GTest::gtest_main)
-gtest_discover_tests(run_controller_test)
+gtest_discover_tests(run_controller_test NO_PRETTY_VALUES)
 
 # The run in the real main window, pressed with Qt Test on the offscreen
 # platform; the keyboard case again under a virtual X server.
@@ -10,7 +10,7 @@ if(TARGET zorella_window)
   add_executable(run_window_test ${CMAKE_CURRENT_LIST_DIR}/run_window_test.cc)
   target_link_libraries(run_window_test PRIVATE zorella_window zorella_test_support Qt6::Test GIF::GIF
                                           GTest::gtest)
-  gtest_discover_tests(run_window_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(run_window_test NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   find_program(ZORELLA_XVFB_RUN xvfb-run)
   if(ZORELLA_XVFB_RUN)
     add_test(NAME run_window_keyboard_under_x
