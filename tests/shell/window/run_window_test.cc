@@ -584,7 +584,7 @@ TEST_F(WindowRunTest, OpenAtEndWritesThePageAndOpensItInsteadOfTheBox) {
 
 TEST_F(WindowRunTest, KeyboardSpaceOnTheFocusedStartWritesTheFirstPicture) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    GTEST_SKIP() << "needs the X server (run under xvfb-run)";
+    GTEST_SKIP() << "needs an X server (ctest runs it as run_window_keyboard_under_x)";
   }
   // The stored "ope" is 0: the completion box, not the preview page.
   ASSERT_FALSE(Control<QCheckBox>("Check5")->isChecked());
