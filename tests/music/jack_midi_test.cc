@@ -178,8 +178,9 @@ std::vector<Bytes> DumpedMessages(const std::string& dump) {
   return messages;
 }
 
-// What the receiver got from the test's run: the messages after the last
-// ready marker and before the first end marker, the nudges left out.
+// What the receiver got from the test's run: the messages after the first
+// ready marker and before the first end marker. Markers are sent again until
+// one shows, so more of them may follow: they are left out, as the nudges.
 struct Received {
   bool ready = false;  // a ready marker came
   bool ended = false;  // an end marker came after it
@@ -188,16 +189,17 @@ struct Received {
 
 Received RunMessages(const std::vector<Bytes>& dumped) {
   Received received;
-  const Bytes ready = {kReady};
-  const auto last_ready = std::find(dumped.rbegin(), dumped.rend(), ready);
-  if (last_ready == dumped.rend()) return received;
+  const auto first_ready = std::find(dumped.begin(), dumped.end(), Bytes{kReady});
+  if (first_ready == dumped.end()) return received;
   received.ready = true;
-  for (auto message = last_ready.base(); message != dumped.end(); ++message) {
+  for (auto message = first_ready + 1; message != dumped.end(); ++message) {
     if (*message == Bytes{kEnd}) {
       received.ended = true;
       break;
     }
-    if (*message != Bytes{kNudge}) received.messages.push_back(*message);
+    if (*message != Bytes{kReady} && *message != Bytes{kNudge}) {
+      received.messages.push_back(*message);
+    }
   }
   return received;
 }
