@@ -1,4 +1,4 @@
-// The main window on a real X server (run under xvfb-run by
+// The main window on a real X server (an Xvfb of its own, started by
 // window_xvfb_test.sh): the window maps with its caption, both screens are
 // photographed from the server, and the progress bar's pixels on the screen
 // are the bitmap's. The screenshots go into the folder named by
