@@ -93,7 +93,7 @@ class QuietView final : public RunView {
   void HideOverallProgress() override {}
   void WritePreviewPage(const std::string&) override {}
   void ShowCompletion(int) override { ++completions; }
-  void ShowMessage(const RunMessage&) override { ++messages; }
+  void ShowProblem(const RunProblem&) override { ++messages; }
   void Yield() override { yield_(); }
   void EndProgram() override {}
 

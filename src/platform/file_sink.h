@@ -73,6 +73,9 @@ class FileSink final : public SafeFile {
   // a second call returns kDiscarded.
   FileSinkStatus Commit() override;
 
+  // See SafeFile. target_path() is the name last tried.
+  FileSinkStatus CommitTo(std::string target_path) override;
+
   // Abandons the stream and removes the temporary file. Idempotent.
   void Discard() override;
 
@@ -87,7 +90,8 @@ class FileSink final : public SafeFile {
   bool Flush();
   void Fail(FileSinkError error, int system_error);
   void Release();
-  FileSinkStatus Publish();
+  FileSinkStatus Seal();
+  FileSinkStatus Link();
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -100,6 +104,7 @@ class FileSink final : public SafeFile {
   int fd_ = -1;
 #endif
   bool finished_ = false;  // committed or discarded
+  bool sealed_ = false;    // every byte written and synced; only the name is missing
 };
 
 // The file system of this machine: PosixFileSearch's lookup, and FileSink

@@ -17,14 +17,17 @@
 
 #include "cli/gen_run.h"
 #include "cli/gen_test_support.h"
+#include "cli/string_output.h"
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "generation/synthesis.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
+#include "shared/window_texts.h"
 #include "support/faulty_file_system.h"
 
 namespace zorella {
@@ -156,6 +159,9 @@ TEST_F(GenTest, WrongInputIsRefusedWithStatus2AndNothingWritten) {
       {"--jobs", "two"},
       {"--output", "missing/x.GIF"},
       {"--output", "missing/"},
+      {"--output", "missing"},
+      {"--print0", "--json"},
+      {"--json", "--output", "\xff.gif"},
       {"--count"},
       {"--colour", "red"},
       {"stray"},
@@ -191,9 +197,9 @@ TEST_F(GenTest, HelpAndVersion) {
   Outcome outcome = Gen({"--help"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.out.starts_with("Usage: zorella-gen")) << outcome.out;
-  for (const char* option :
-       {"--count", "--size", "--mobile", "--carpet", "--brightness", "--contrast", "--pattern",
-        "--output", "--jobs", "--quiet", "--midi", "--instruments", "--version"}) {
+  for (const char* option : {"--count", "--size", "--mobile", "--carpet", "--brightness",
+                             "--contrast", "--pattern", "--output", "--jobs", "--quiet", "--print0",
+                             "--json", "--midi", "--instruments", "--version"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
   }
   outcome = Gen({"--version"});
@@ -323,16 +329,44 @@ TEST_F(GenTest, ThePrintedPatternCodeMakesTheSameFileAgain) {
   }
 }
 
-TEST_F(GenTest, AnAnimationPrintsTheCodeAsGivenAndDrawsWithWaveIndex0) {
-  ASSERT_EQ(
-      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,1,0,2", "--output", "given.GIF"})
-          .out,
-      "given.GIF\n1,2,3,10,1,0,2\n");
+// The window keeps the parameters as the run leaves them: an animation
+// stores wave index 0, and a later repeat, also a still picture, draws with
+// 0. The printed code is that stored set.
+TEST_F(GenTest, AnAnimationPrintsTheCodeAsItLeavesItAndRepeatsTheWindowsWay) {
+  const Outcome animation =
+      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,1,0,2", "--output", "given.GIF"});
+  ASSERT_EQ(animation.status, 0) << animation.err;
+  EXPECT_EQ(animation.out, "given.GIF\n1,2,3,10,0,0,2\n");
   ASSERT_EQ(
       Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,0,0,2", "--output", "zero.GIF"})
           .status,
       0);
   EXPECT_EQ(Slurp(At("given.GIF")), Slurp(At("zero.GIF")));
+
+  // The window's way: the same stored set through an animation, then a
+  // still picture repeated from it.
+  PatternParameters stored = *ParsePatternCode("1,2,3,10,1,0,2");
+  MemorySink ignored;
+  ASSERT_TRUE(WritePicture(std::get<RunSettings>(CheckRunValues(3, 40)), stored, {}, ignored));
+  MemorySink repeat;
+  ASSERT_TRUE(WritePicture(std::get<RunSettings>(CheckRunValues(1, 40)), stored, {}, repeat));
+  const Outcome still = Gen({"--count", "1", "--size", "40", "--pattern", Lines(animation.out)[1],
+                             "--output", "still.GIF"});
+  ASSERT_EQ(still.status, 0) << still.err;
+  EXPECT_EQ(Slurp(At("still.GIF")), std::string(repeat.bytes().begin(), repeat.bytes().end()));
+
+  // A still picture keeps the wave index it was given or drew.
+  EXPECT_EQ(
+      Gen({"--carpet", "--size", "20", "--pattern", "1,2,3,10,2,0,2", "--output", "w2.GIF"}).out,
+      "w2.GIF\n1,2,3,10,2,0,2\n");
+  // Drawn at random, an animation always prints wave index 0.
+  for (int run = 0; run < 8; ++run) {
+    const Outcome drawn = Gen({"--count", "2", "--size", "10", "--carpet"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::optional<PatternParameters> code = ParsePatternCode(Lines(drawn.out)[1]);
+    ASSERT_TRUE(code) << drawn.out;
+    EXPECT_EQ(code->WaveIndex, 0) << drawn.out;
+  }
 }
 
 // --- The bytes do not depend on the number of threads ---------------------------
@@ -521,7 +555,7 @@ class InFolder {
 Outcome GenOn(FileSystem& files, const std::vector<std::string>& arguments,
               const fs::path& folder) {
   const InFolder in(folder);
-  std::ostringstream out;
+  StringOutput out;
   std::ostringstream err;
   ClockSeededRandom random;
   GenEnvironment env{.out = out, .err = err, .files = files, .random = random, .cores = 4};

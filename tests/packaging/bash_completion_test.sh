@@ -51,6 +51,7 @@ while IFS='|' read -r name line expected; do
 done <<'CASES'
 two options share a start|zorella-gen --co|--contrast --count
 one option|zorella-gen --q|--quiet
+the script outputs|zorella-gen --p|--pattern --print0
 the tune option|zorella-gen --mid|--midi
 after another option|zorella-gen --carpet --si|--size
 no such option|zorella-gen --colour|

@@ -177,7 +177,7 @@ class WindowRunTest : public ::testing::Test {
     EXPECT_EQ(window_->StartColour(), StartButtonColour::kIdle);
     EXPECT_FALSE(window_->timer1().isActive());
     EXPECT_FALSE(window_->run().run_active());
-    EXPECT_EQ(window_->windowTitle().toStdString(), kIdleWindowCaption);
+    EXPECT_EQ(window_->windowTitle().toStdString(), kWindowCaption);
   }
 
   std::vector<PixelField> ExpectedFrames(int side, int count, bool carpet) {
