@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers for the tests that run zorella-gen as a process.
+// Helpers for the tests that run zorella-gen as a process (its path is
+// ZORELLA_GEN_PATH).
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,19 +16,7 @@
 
 #include "support/temp_folder.h"
 
-namespace zorella::gen_test {
-
-namespace fs = std::filesystem;
-
-using test_support::Entries;
-using test_support::Slurp;
-using test_support::WriteText;
-
-// A scratch folder named zorella_gen_test_XXXXXX.
-class TempFolder : public test_support::TempFolder {
- public:
-  TempFolder() : test_support::TempFolder("zorella_gen_test_") {}
-};
+namespace zorella::test_support {
 
 struct Outcome {
   int status = -1;  // exit status, or -signal number
@@ -52,8 +41,8 @@ struct ChildSetup {
 // `setup` says) and error go to files in a scratch folder of their own.
 // SIGPIPE and SIGXFSZ are at their defaults in the child, as in a shell.
 // Returns the child's id.
-inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& folder,
-                   const fs::path& scratch, const ChildSetup& setup = {}) {
+inline pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                   const std::filesystem::path& scratch, const ChildSetup& setup = {}) {
   const std::string out = (scratch / "out").string();
   const std::string err = (scratch / "err").string();
   std::vector<char*> argv;
@@ -106,7 +95,7 @@ inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& fo
   return child;
 }
 
-inline Outcome Finish(pid_t child, const fs::path& scratch) {
+inline Outcome Finish(pid_t child, const std::filesystem::path& scratch) {
   int raw = 0;
   Outcome outcome;
   if (::waitpid(child, &raw, 0) == child) {
@@ -118,9 +107,9 @@ inline Outcome Finish(pid_t child, const fs::path& scratch) {
 }
 
 // Runs zorella-gen to its end in `folder`.
-inline Outcome RunIn(const std::vector<std::string>& arguments, const fs::path& folder,
+inline Outcome RunIn(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                      const ChildSetup& setup = {}) {
-  TempFolder scratch;
+  TempFolder scratch("zorella-gen-run-");
   return Finish(Start(arguments, folder, scratch.path(), setup), scratch.path());
 }
 
@@ -137,4 +126,4 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace zorella::gen_test
+}  // namespace zorella::test_support

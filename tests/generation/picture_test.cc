@@ -1,17 +1,18 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
 #include "generation/reference_synthesis.h"
 #include "gif/comment.h"
-#include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
+#include "support/gif_stream.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct PictureRun {
   const char* label;
@@ -48,24 +49,25 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   std::vector<Bytes> expected;
   PatternParameters reference = run.parameters;
   for (int frame = 1; frame <= run.count; ++frame) {
-    expected.push_back(testing::ReferenceFrame(reference, run.size, run.count, frame, run.carpet));
+    expected.push_back(
+        test_support::ReferenceFrame(reference, run.size, run.count, frame, run.carpet));
   }
   const ColourTable colours = ComputeColourTable(run.parameters, run.brightness, run.contrast);
 
   // Block by block.
-  const testing::StreamLayout layout = testing::WalkStream(stream);
+  const test_support::StreamLayout layout = test_support::WalkStream(stream);
   ASSERT_TRUE(layout.ok) << layout.error;
   EXPECT_EQ(layout.comment, CommentText());
   ASSERT_EQ(layout.frames.size(), static_cast<std::size_t>(run.count));
   std::size_t length = 416 + 4 + CommentText().size() + 1;
   for (int f = 0; f < run.count; ++f) {
-    const testing::FrameBlocks& frame = layout.frames[f];
+    const test_support::FrameBlocks& frame = layout.frames[f];
     MemorySink frame_head;
     WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, frame_head);
     EXPECT_EQ(frame.head, frame_head.bytes()) << "frame " << f + 1;
     for (int size : frame.sizes) ASSERT_EQ(size, 254) << "frame " << f + 1;
     EXPECT_EQ(frame.data.front(), 0x80);
-    const testing::DecodedFrame decoded = testing::DecodeCodeStream(frame.data);
+    const test_support::DecodedFrame decoded = test_support::DecodeCodeStream(frame.data);
     ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
     ASSERT_EQ(decoded.pixels, expected[f]) << "frame " << f + 1;
     const std::size_t n = decoded.code_bytes;
@@ -75,7 +77,7 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   EXPECT_EQ(stream.size(), length);
 
   // giflib.
-  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream);
+  const test_support::GifPicture picture = test_support::DecodeGif(stream);
   ASSERT_TRUE(picture.ok) << "giflib error " << picture.error;
   EXPECT_EQ(picture.width, run.size);
   EXPECT_EQ(picture.height, run.size);
@@ -90,6 +92,7 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   const std::string id = "NETSCAPE2.0";
   EXPECT_EQ(picture.application_blocks,
             (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
+  EXPECT_EQ(picture.loop_count, 0) << "loops for ever";
 }
 
 INSTANTIATE_TEST_SUITE_P(

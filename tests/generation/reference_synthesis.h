@@ -10,7 +10,7 @@
 
 #include "generation/pattern_parameters.h"
 
-namespace zorella::testing {
+namespace zorella::test_support {
 
 // Rows top to bottom, row-major; S = size.
 inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, int size,
@@ -39,4 +39,4 @@ inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, i
   return field;
 }
 
-}  // namespace zorella::testing
+}  // namespace zorella::test_support

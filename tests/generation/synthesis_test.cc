@@ -88,7 +88,7 @@ TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
       PatternParameters slow = drawn;
       synthesizer.Synthesize(fast, size, count, frame, carpet, field);
       const std::vector<std::uint8_t> expected =
-          testing::ReferenceFrame(slow, size, count, frame, carpet);
+          test_support::ReferenceFrame(slow, size, count, frame, carpet);
       ASSERT_EQ(fast, slow);
       ASSERT_EQ(field.size(), size);
       const auto pixels = field.pixels();

@@ -4,7 +4,8 @@
 // seam (the window's run, zorella-gen): a full disk after so many bytes, a
 // folder that cannot take a file, an entry that appears at the target while
 // the stream is written. Everything it does not break goes to a real file
-// system underneath, so the files that survive are real files.
+// system underneath, so the files that survive are real files. A double of
+// the file system seam for the tests of its callers.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,12 @@ namespace zorella::test_support {
 
 class FaultyFileSystem final : public FileSystem {
  public:
-  FaultyFileSystem() = default;
+  // The files it lets through are made by a RealFileSystem with `options`.
+  explicit FaultyFileSystem(FileSinkOptions options = {}) : real_(options) {}
+
+  // From now on every lookup finds nothing, as it does for a writer whose
+  // lookup came just before other writers linked their files.
+  void HideEntries() { hide_entries_ = true; }
 
   // Every file made from now on fails with `error` once more than `limit`
   // bytes have been appended to it, as a full disk does: the file is
@@ -42,7 +48,9 @@ class FaultyFileSystem final : public FileSystem {
   // target (at each name CommitTo tries), made by someone else.
   void TargetAppearsAtCommit(std::string text) { appearing_ = std::move(text); }
 
-  EntryLookup Lookup(const std::string& path) const override { return real_.Lookup(path); }
+  EntryLookup Lookup(const std::string& path) const override {
+    return hide_entries_ ? EntryLookup::kAbsent : real_.Lookup(path);
+  }
 
   std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override {
     ++files_made;
@@ -123,6 +131,7 @@ class FaultyFileSystem final : public FileSystem {
   };
 
   RealFileSystem real_;
+  bool hide_entries_ = false;
   std::optional<std::size_t> fail_after_;
   FileSinkStatus failure_;
   std::optional<FileSinkStatus> create_failure_;

@@ -11,9 +11,10 @@
 #include "music/short_message.h"
 #include "shared/project_info.h"
 #include "shell/window/progress_bitmap.h"
-#include "window_test_support.h"
+#include "support/window_rig.h"
 
 using namespace zorella;
+using namespace zorella::test_support;
 
 namespace {
 
@@ -570,7 +571,7 @@ void MainWindowTest::ExitStoresAllSevenKeys() {
   QVERIFY(window.unloaded());
   QVERIFY(!window.alive());
   QCOMPARE(rig.end_program_calls, 1);
-  QCOMPARE(rig.Stored("tem1", "put"), Utf8(rig.folder.path()));
+  QCOMPARE(rig.Stored("tem1", "put"), rig.folder.str());
   QCOMPARE(rig.Stored("tem1", "col"), std::string("1"));
   QCOMPARE(rig.Stored("tem1", "px"), std::string("200"));
   QCOMPARE(rig.Stored("tem1", "mob"), std::string("1"));

@@ -10,9 +10,10 @@
 #include <QtTest>
 
 #include "shell/window/progress_bitmap.h"
-#include "window_test_support.h"
+#include "support/window_rig.h"
 
 using namespace zorella;
+using namespace zorella::test_support;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers for tests that run other programs: a child process with its
-// output in a file, a scratch folder, reading a file.
+// Helpers for tests that run other programs: finding a program, a child
+// process with its output in a file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,14 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace zorella::testing_support {
+namespace zorella::test_support {
 
 // True when `program` is an executable file in a folder of PATH.
 inline bool OnPath(const std::string& program) {
@@ -31,36 +30,6 @@ inline bool OnPath(const std::string& program) {
   }
   return false;
 }
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zorella-music-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A program run with standard input from /dev/null and standard output and
 // error into `output` (both into the same file unless `error` is given). The
@@ -161,4 +130,4 @@ class ChildProcess {
   int exit_code_ = -1;
 };
 
-}  // namespace zorella::testing_support
+}  // namespace zorella::test_support
