@@ -8,11 +8,8 @@
 // the file system seam for the tests of its callers.
 
 #include <cstddef>
-#include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -21,6 +18,7 @@
 
 namespace zorella::test_support {
 
+// Counts what it was given, all files together. Not thread-safe.
 class FaultyFileSystem final : public FileSystem {
  public:
   // The files it lets through are made by a RealFileSystem with `options`.
@@ -52,10 +50,8 @@ class FaultyFileSystem final : public FileSystem {
     return hide_entries_ ? EntryLookup::kAbsent : real_.Lookup(path);
   }
 
-  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override {
-    ++files_made;
-    return std::make_unique<File>(*this, target_path);
-  }
+  // A SafeFile over a real one, failing as set above.
+  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override;
 
   int files_made = 0;
   int discarded = 0;                       // Discard calls, all files together
@@ -63,72 +59,7 @@ class FaultyFileSystem final : public FileSystem {
   std::size_t appended_after_failure = 0;  // bytes offered after it
 
  private:
-  class File final : public SafeFile {
-   public:
-    File(FaultyFileSystem& owner, const std::string& target_path)
-        : owner_(owner), target_path_(target_path) {
-      if (owner_.create_failure_) {
-        status_ = *owner_.create_failure_;
-      } else {
-        real_ = owner_.real_.NewSafeFile(target_path);
-      }
-    }
-
-    using ByteSink::Append;
-    void Append(std::span<const std::uint8_t> bytes) override {
-      if (!status().ok()) {
-        owner_.appended_after_failure += bytes.size();
-        return;
-      }
-      if (owner_.fail_after_ && taken_ + bytes.size() > *owner_.fail_after_) {
-        const std::size_t room = *owner_.fail_after_ - taken_;
-        real_->Append(bytes.first(room));
-        owner_.written += room;
-        status_ = owner_.failure_;
-        real_->Discard();
-        return;
-      }
-      taken_ += bytes.size();
-      owner_.written += bytes.size();
-      real_->Append(bytes);
-    }
-
-    FileSinkStatus Commit() override {
-      if (!status_.ok()) {
-        if (real_) real_->Discard();
-        return status_;
-      }
-      if (owner_.appearing_) std::ofstream(target_path_, std::ios::binary) << *owner_.appearing_;
-      return real_->Commit();
-    }
-
-    FileSinkStatus CommitTo(std::string target_path) override {
-      if (!status_.ok()) {
-        if (real_) real_->Discard();
-        return status_;
-      }
-      if (owner_.appearing_) std::ofstream(target_path, std::ios::binary) << *owner_.appearing_;
-      return real_->CommitTo(std::move(target_path));
-    }
-
-    void Discard() override {
-      ++owner_.discarded;
-      if (real_) real_->Discard();
-      if (status_.ok()) status_ = {FileSinkError::kDiscarded, 0};
-    }
-
-    FileSinkStatus status() const override {
-      if (!status_.ok() || !real_) return status_;
-      return real_->status();
-    }
-
-   private:
-    FaultyFileSystem& owner_;
-    std::string target_path_;
-    std::unique_ptr<SafeFile> real_;
-    FileSinkStatus status_;
-    std::size_t taken_ = 0;
-  };
+  class File;
 
   RealFileSystem real_;
   bool hide_entries_ = false;
