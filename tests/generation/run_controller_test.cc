@@ -17,6 +17,7 @@
 #include "generation/palette.h"
 #include "generation/synthesis.h"
 #include "platform/next_free_name.h"
+#include "support/case_names.h"
 #include "support/faulty_file_system.h"
 #include "support/gif_decoder.h"
 #include "support/random_doubles.h"
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText},
                       RefusalCase{"TooFewBeforeTooLarge", "0", "5000", kTooFewPicturesText},
                       RefusalCase{"SizeEmpty", "5", "", kTooSmallText}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<RefusalCase>);
 
 // --- Completed runs -----------------------------------------------------------
 
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletedCase{"Animation", "4", "20", false, 4, 20, 37},
                       CompletedCase{"AnimationCarpet", "31", "12", true, 31, 12, 5},
                       CompletedCase{"HighByte", "1", "256.7", false, 1, 256, 50}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<CompletedCase>);
 
 TEST_F(GenerationRunTest, CarpetBoxIsReadForEachFrame) {
   view_.text1 = "3";
@@ -553,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ExistingEntryTest,
                                            ExistingCase{"Folder", Existing::kFolder},
                                            ExistingCase{"Link", Existing::kLink},
                                            ExistingCase{"DanglingLink", Existing::kDanglingLink}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<ExistingCase>);
 
 TEST_F(GenerationRunTest, FileAppearingDuringTheRunIsNotReplaced) {
   view_.text1 = "2";
@@ -635,7 +636,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, StopTest,
                                            InterruptCase{"LastRowOfFirstFrame", 3, 20, 20},
                                            InterruptCase{"LastRowOfLastFrame", 3, 20, 60},
                                            InterruptCase{"LastRowOfStill", 1, 50, 50}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<InterruptCase>);
 
 class CloseTest : public GenerationRunTest, public ::testing::WithParamInterface<InterruptCase> {};
 
@@ -671,7 +672,7 @@ TEST_P(CloseTest, DiscardsTheStreamShowsTheBoxAndEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Moments, CloseTest,
                          ::testing::Values(InterruptCase{"FirstFrame", 2, 10, 3},
                                            InterruptCase{"LastRowOfLastFrame", 2, 10, 20}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<InterruptCase>);
 
 TEST_F(GenerationRunTest, StopAndCloseInTheSameYieldEndsAsAStop) {
   view_.text2 = "10";
@@ -917,7 +918,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
                                            WriteFailureCase{
                                                "DiskFull", FileSinkError::kDiskFull,
                                                "Не хватает места на диске для файла :"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WriteFailureCase>);
 
 TEST(OutputFailureMessageTest, NamesThePathAndTheCause) {
   const RunMessage message =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_search_double.h"
 #include "support/temp_folder.h"
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{
                           "dangling_link_takes_its_number", {{"Phone_1.GIF", Kind::kLink}}, 2},
                       NamingCase{"dot_file_is_another_name", {{".Phone_1.GIF"}}, 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<NamingCase>);
 
 using test_support::ScriptedFileSearch;
 

@@ -30,6 +30,7 @@
 #include "generation/synthesis.h"
 #include "shell/window/main_window.h"
 #include "shell/window/progress_bitmap.h"
+#include "support/case_names.h"
 #include "support/gif_decoder.h"
 #include "support/window_rig.h"
 
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Size9", "1", "9", kTooSmallText},
                       RefusalCase{"Size1001", "1", "1001", kTooLargeText},
                       RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<RefusalCase>);
 
 // --- Completed runs -------------------------------------------------------------------
 
@@ -221,7 +222,7 @@ TEST_P(WindowCompletedTest, FileDecodesToTheFramesAndTheCompletionBoxNamesIt) {
 INSTANTIATE_TEST_SUITE_P(Runs, WindowCompletedTest,
                          ::testing::Values(WindowRunCase{"Still", "1", "64", false},
                                            WindowRunCase{"Animation", "5", "24", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WindowRunCase>);
 
 TEST_F(WindowRunTest, RepeatBoxMakesTheSameFileAndBrightnessOnlyTheColourTable) {
   SetText("Text1", "3");
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowStopTest,
                          ::testing::Values(WindowStopCase{"FirstFrame", "3", "30", false},
                                            WindowStopCase{"LastRowOfLastFrame", "3", "10", true},
                                            WindowStopCase{"LastRowOfStill", "1", "10", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WindowStopCase>);
 
 TEST_F(WindowRunTest, ClosingDuringARunEndsTheProgramAfterItsBox) {
   SetText("Text1", "2");
@@ -387,7 +388,7 @@ TEST_P(WindowStopAndCloseTest, TheStopBoxComesBeforeTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Orders, WindowStopAndCloseTest,
                          ::testing::Values(StopAndCloseCase{"StopThenClose", true},
                                            StopAndCloseCase{"CloseThenStop", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<StopAndCloseCase>);
 
 TEST_F(WindowRunTest, ClosingDuringTheCompletionBoxEndsTheProgramAfterIt) {
   SetText("Text1", "1");
