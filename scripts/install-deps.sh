@@ -13,6 +13,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  weston qt6-wayland libxcb1-dev
   chromium
   desktop-file-utils appstream
   fluidsynth timgm6mb-soundfont sox

@@ -114,6 +114,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
 
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, [this] { run_->Timer1_Timer(); });
+  // A coarse timer would snap the steps to 150 ms.
+  timer3_.setTimerType(Qt::PreciseTimer);
   timer3_.setInterval(kStepIntervalMs);
   connect(&timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
 

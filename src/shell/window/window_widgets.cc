@@ -75,10 +75,7 @@ void DriveCombo::SelectDriveOf(const std::string& path) {
 }
 
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
-  model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_.setReadOnly(true);
   setModel(&model_);
-  for (int column = 1; column < model_.columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
   setUniformRowHeights(true);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,

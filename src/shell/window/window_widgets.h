@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "shell/services/output_naming.h"
+#include "shell/window/folder_model.h"
 
 namespace zorella {
 
@@ -64,7 +64,7 @@ class DriveCombo final : public QComboBox, public DriveList {
 };
 
 // Dir1: a tree of the folders of the drive that holds the shown path, with
-// the path's folder current. Choosing another folder in the tree (mouse or
+// the path's folder current (a FolderModel: only listed folders are read). Choosing another folder in the tree (mouse or
 // keyboard) or SetPath with a new path reports the change through
 // `on_change`. Hidden folders are not listed.
 class FolderTree final : public QTreeView, public FolderList {
@@ -83,7 +83,7 @@ class FolderTree final : public QTreeView, public FolderList {
   void ShowPath();
   void CurrentChanged(const QModelIndex& current);
 
-  QFileSystemModel model_;
+  FolderModel model_;
   std::vector<std::string> drives_;
   std::string path_;
   std::function<void()> on_change_;

@@ -1,0 +1,240 @@
+// The main window left alone: the tune's step timer keeps its time, and the
+// folder list costs nothing while the folders on the output folder's path
+// change. Offscreen platform, recording doubles.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <numeric>
+#include <vector>
+
+#include "window_test_support.h"
+
+using namespace zorella;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A MIDI port that notes when each message arrives.
+class TimedMidiPort final : public MidiPort {
+ public:
+  bool Open() override {
+    open_ = true;
+    return true;
+  }
+  void Send(ShortMessage) override {
+    if (open_) times.push_back(Clock::now());
+  }
+  void Close() override { open_ = false; }
+
+  // The times of the first message of every step: a tick sends its step's
+  // messages back to back, so a gap of more than 50 ms starts a step.
+  std::vector<Clock::time_point> StepStarts() const {
+    std::vector<Clock::time_point> starts;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      if (i == 0 || times[i] - times[i - 1] > std::chrono::milliseconds(50)) {
+        starts.push_back(times[i]);
+      }
+    }
+    return starts;
+  }
+
+  std::vector<Clock::time_point> times;
+
+ private:
+  bool open_ = false;
+};
+
+// The intervals between step starts, in milliseconds.
+std::vector<double> IntervalsMs(const std::vector<Clock::time_point>& starts) {
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    intervals.push_back(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+  }
+  return intervals;
+}
+
+double Mean(const std::vector<double>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+double ProcessCpuSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+// A window over the rig's doubles but with a timed MIDI port.
+struct TimedWindow {
+  explicit TimedWindow(WindowRig& rig)
+      : services{.settings = rig.store,
+                 .boxes = rig.boxes,
+                 .opener = rig.opener,
+                 .midi = port,
+                 .file_search = rig.search,
+                 .screens = rig.screens,
+                 .drive_access = rig.drives,
+                 .random = rig.random,
+                 .outputs = nullptr,
+                 .drives = rig.drive_roots,
+                 .default_folder = rig.default_folder.empty() ? rig.folder.path().toStdString()
+                                                              : rig.default_folder,
+                 .working_folder = rig.folder.path().toStdString(),
+                 .end_program = [] {}},
+        window(services) {}
+
+  TimedMidiPort port;
+  WindowServices services;
+  MainWindow window;
+};
+
+// Spins the event loop until `done` holds.
+template <typename Condition>
+void RunUntil(Condition done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+}
+
+}  // namespace
+
+class WindowIdleTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Timer3TicksEvery155Ms();
+  void ChangingFoldersOnThePathCostNothing();
+};
+
+// Forty steps of the tune: their mean interval is 155 ms within 1 ms (a
+// coarse timer would give 150 ms).
+void WindowIdleTest::Timer3TicksEvery155Ms() {
+  WindowRig rig;
+  TimedWindow timed(rig);
+  timed.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&timed.window));
+  timed.window.Command3_Click();
+  constexpr std::size_t kSteps = 41;
+  RunUntil([&] { return timed.port.StepStarts().size() >= kSteps; });
+  const std::vector<double> intervals = IntervalsMs(timed.port.StepStarts());
+  const double mean = Mean(intervals);
+  QVERIFY2(std::abs(mean - 155.0) <= 1.0, qPrintable(QStringLiteral("mean %1 ms").arg(mean)));
+}
+
+// A folder on the output folder's path with 300 entries, one entry created
+// or removed in it 20 times a second: over 5 s on each screen the process
+// spends less than 5% of the wall time on the processor, and the tune's
+// steps keep their 155 ms.
+void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
+  QTemporaryDir root;
+  QVERIFY(root.isValid());
+  const QString busy = root.filePath(QStringLiteral("busy"));
+  const QString output = busy + QStringLiteral("/pictures/out");
+  QVERIFY(QDir().mkpath(output));
+  for (int i = 0; i < 300; ++i) {
+    QFile file(busy + QStringLiteral("/entry%1.txt").arg(i));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (i % 10 == 0) QVERIFY(QDir().mkdir(busy + QStringLiteral("/folder%1").arg(i)));
+  }
+
+  WindowRig rig;
+  rig.default_folder = output.toStdString();
+  TimedWindow timed(rig);
+  timed.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&timed.window));
+  QCOMPARE(timed.window.naming().output_folder(), output.toStdString());
+
+  int changes = 0;
+  QTimer churn;
+  churn.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&churn, &QTimer::timeout, [&] {
+    // A file comes and goes, then a folder.
+    const QString name = busy + QStringLiteral("/churn%1").arg(changes / 2);
+    switch (changes % 4) {
+      case 0: {
+        QFile file(name);
+        file.open(QIODevice::WriteOnly);
+        break;
+      }
+      case 1:
+        QFile::remove(name);
+        break;
+      case 2:
+        QDir().mkdir(name);
+        break;
+      case 3:
+        QDir().rmdir(name);
+        break;
+    }
+    ++changes;
+  });
+  churn.start(50);
+
+  // Settles what showing the window started before measuring.
+  RunUntil([&] { return changes >= 10; });
+
+  auto measure = [&](const char* screen) {
+    const double cpu_before = ProcessCpuSeconds();
+    const Clock::time_point wall_before = Clock::now();
+    const int changes_before = changes;
+    RunUntil([&] { return Clock::now() - wall_before >= std::chrono::seconds(5); });
+    const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
+    const double share = (ProcessCpuSeconds() - cpu_before) / wall;
+    qInfo("%s screen: %d changes, CPU %.1f%% of %.2f s", screen, changes - changes_before,
+          share * 100, wall);
+    QVERIFY(changes - changes_before >= 50);
+    QVERIFY2(share < 0.05, qPrintable(QStringLiteral("CPU %1% of the wall time").arg(share * 100)));
+  };
+
+  measure("program");
+  if (QTest::currentTestFailed()) return;
+
+  timed.window.Command3_Click();
+  measure("About");
+  if (QTest::currentTestFailed()) return;
+  churn.stop();
+
+  // The folder list kept up: it shows the busy folder's subfolders as they
+  // are now, a new one included.
+  QVERIFY(QDir().mkdir(busy + QStringLiteral("/zz-last")));
+  auto* tree = timed.window.findChild<QTreeView*>(QStringLiteral("Dir1"));
+  QVERIFY(tree != nullptr);
+  const QStringList on_disk =
+      QDir(busy).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  auto shown = [&] {
+    QStringList names;
+    const QModelIndex busy_index =
+        tree->currentIndex().parent().parent();  // out -> pictures -> busy
+    for (int row = 0; row < tree->model()->rowCount(busy_index); ++row) {
+      names.push_back(tree->model()->index(row, 0, busy_index).data().toString());
+    }
+    return names;
+  };
+  QTRY_COMPARE(shown(), on_disk);
+
+  const std::vector<double> intervals = IntervalsMs(timed.port.StepStarts());
+  QVERIFY(intervals.size() >= 25);
+  const double mean = Mean(intervals);
+  const auto near = std::count_if(intervals.begin(), intervals.end(),
+                                  [](double interval) { return std::abs(interval - 155) <= 10; });
+  QVERIFY2(std::abs(mean - 155) <= 10, qPrintable(QStringLiteral("mean %1 ms").arg(mean)));
+  // A loaded machine may hold back a single tick; nine in ten keep time.
+  QVERIFY2(near * 10 >= static_cast<long>(intervals.size()) * 9,
+           qPrintable(QStringLiteral("%1 of %2 intervals within 10 ms of 155 ms, longest %3 ms")
+                          .arg(near)
+                          .arg(intervals.size())
+                          .arg(*std::max_element(intervals.begin(), intervals.end()))));
+}
+
+QTEST_MAIN(WindowIdleTest)
+#include "window_idle_test.moc"
