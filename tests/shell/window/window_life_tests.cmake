@@ -4,3 +4,16 @@ target_include_directories(window_idle_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_idle_test PRIVATE zorella_window Qt6::Test)
 add_test(NAME window_idle_test COMMAND window_idle_test)
 set_tests_properties(window_idle_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+# The program from start to exit, as separate processes: the real zorella, and
+# the probe (RunProgram with a recording MIDI device, driven on its standard
+# input).
+add_executable(zorella_probe ${CMAKE_CURRENT_LIST_DIR}/program_probe.cc)
+target_link_libraries(zorella_probe PRIVATE zorella_program)
+add_executable(program_test ${CMAKE_CURRENT_LIST_DIR}/program_test.cc)
+target_link_libraries(program_test PRIVATE zorella_program GTest::gtest_main)
+target_compile_definitions(program_test PRIVATE
+  ZORELLA_PROGRAM="$<TARGET_FILE:zorella>" ZORELLA_PROBE="$<TARGET_FILE:zorella_probe>")
+add_dependencies(program_test zorella zorella_probe)
+set_target_properties(program_test PROPERTIES AUTOMOC OFF)
+gtest_discover_tests(program_test PROPERTIES TIMEOUT 120)
