@@ -17,7 +17,7 @@ struct BackgroundMidiPort::Shared {
   struct Call {
     Kind kind;
     ShortMessage message = 0;
-    unsigned opening = 0;  // the Open this call belongs to
+    unsigned opening = 0;          // the Open this call belongs to
     Clock::time_point deadline{};  // of an Open: when the device must have answered
   };
 
@@ -117,9 +117,8 @@ BackgroundMidiPort::~BackgroundMidiPort() {
   std::unique_lock lock(shared_->mutex);
   shared_->stopping = true;
   shared_->work.notify_one();
-  const bool finished = shared_->idle.wait_for(lock, kFinishBound, [&] {
-    return shared_->queue.empty() && !shared_->busy;
-  });
+  const bool finished = shared_->idle.wait_for(
+      lock, kFinishBound, [&] { return shared_->queue.empty() && !shared_->busy; });
   std::thread thread = std::move(shared_->thread);
   lock.unlock();
   if (finished) {

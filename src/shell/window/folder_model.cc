@@ -71,8 +71,9 @@ QModelIndex FolderModel::index(const QString& path) {
   if (!clean.startsWith(prefix)) return {};
   for (const QString& name : clean.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     if (!node->listed) List(node);
-    const auto found = std::find_if(node->children.begin(), node->children.end(),
-                                    [&](const std::unique_ptr<Node>& child) { return child->name == name; });
+    const auto found =
+        std::find_if(node->children.begin(), node->children.end(),
+                     [&](const std::unique_ptr<Node>& child) { return child->name == name; });
     if (found == node->children.end()) return {};
     node = found->get();
   }

@@ -64,7 +64,8 @@ class ExposeWatch final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Expose) {
       // The expose event comes before the window counts as exposed.
-      QTimer::singleShot(0, this, [this, window = qobject_cast<QWindow*>(watched)] { Check(window); });
+      QTimer::singleShot(0, this,
+                         [this, window = qobject_cast<QWindow*>(watched)] { Check(window); });
     }
     return QObject::eventFilter(watched, event);
   }

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,7 +147,8 @@ class Program {
       poll(&none, 0, 20);
       return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{output_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -269,8 +271,8 @@ TEST_P(HomeTest, SettingsGoToTheUsersOwnHomeFolder) {
   ASSERT_TRUE(line) << ReadFile(scratch.path / "error.txt");
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);
-  EXPECT_EQ(*line, "settings-location " + std::string(user->pw_dir) +
-                       "/.config/tavrenol/tavrenol.conf");
+  EXPECT_EQ(*line,
+            "settings-location " + std::string(user->pw_dir) + "/.config/tavrenol/tavrenol.conf");
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, HomeTest,
@@ -327,8 +329,12 @@ TEST_P(SignalTest, OnTheAboutScreenStoresTheSettingsAndClosesTheDevice) {
   EXPECT_TRUE(program.WaitForLine("midi close", 0ms)) << "the MIDI device was not closed";
   const std::map<std::string, std::string> stored = StoredValues(scratch.path);
   EXPECT_EQ(stored.count("put"), 1u);
-  for (const auto& [key, value] : std::map<std::string, std::string>{
-           {"col", "7"}, {"px", "300"}, {"mob", "0"}, {"lef", "1500"}, {"top", "1200"}, {"ope", "0"}}) {
+  for (const auto& [key, value] : std::map<std::string, std::string>{{"col", "7"},
+                                                                     {"px", "300"},
+                                                                     {"mob", "0"},
+                                                                     {"lef", "1500"},
+                                                                     {"top", "1200"},
+                                                                     {"ope", "0"}}) {
     EXPECT_EQ(stored.count(key) ? stored.at(key) : "<absent>", value) << key;
   }
 }
@@ -382,6 +388,124 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                          [](const testing::TestParamInfo<SignalCase>& info) {
                            return info.param.name;
                          });
+
+// Waits until `path` exists, at most `limit`; another program makes it.
+bool WaitForPath(const fs::path& path, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!fs::exists(path)) {
+    if (Clock::now() >= deadline) return false;
+    pollfd none{};
+    poll(&none, 0, 20);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- Wayland
+
+// Under a headless Wayland compositor (weston): the window maps, shows both
+// screens, plays the tune, a run writes Phone_1.GIF, and the exit stores the
+// settings, with the window position as it was stored (Wayland does not let a
+// window place itself).
+TEST(WaylandTest, TheWindowRunsAndStoresItsSettings) {
+  if (!OnPath("weston")) GTEST_SKIP() << "weston is not installed";
+  Scratch scratch;
+  const std::vector<std::string> env = Environment(scratch.path, {});
+  const std::string socket = "zorella-test-" + std::to_string(getpid());
+  Program weston({"/usr/bin/weston", "--backend=headless-backend.so", "--socket=" + socket,
+                  "--idle-time=0", "--width=1280", "--height=1024"},
+                 env, scratch.path / "weston.txt");
+  if (!WaitForPath(scratch.path / "runtime" / socket, 60s)) {
+    GTEST_SKIP() << "weston does not start here:\n" << ReadFile(scratch.path / "weston.txt");
+  }
+
+  const fs::path output = scratch.path / "pictures";
+  fs::create_directories(output);
+  StoreSettings(scratch.path, output, "1", "40");
+  std::vector<std::string> program_env = env;
+  program_env.push_back("WAYLAND_DISPLAY=" + socket);
+  program_env.push_back("QT_QPA_PLATFORM=wayland");
+  Program program({kProbe, "--record-midi"}, program_env, scratch.path / "error.txt");
+  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << ReadFile(scratch.path / "error.txt");
+  program.Tell("about");
+  ASSERT_TRUE(program.WaitForLine("about", 60s));
+  ASSERT_TRUE(program.WaitForLine("midi send ", 60s, true));
+  program.Tell("program");
+  ASSERT_TRUE(program.WaitForLine("program", 60s));
+  program.Tell("start");
+  ASSERT_TRUE(program.WaitForLine("run returned", 120s));
+  EXPECT_EQ(ReadFile(output / "Phone_1.GIF").substr(0, 6), "GIF89a");
+  fs::remove(scratch.path / "config" / "tavrenol" / "tavrenol.conf");
+
+  program.Tell("close");
+  const std::optional<int> status = program.Wait(60s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadFile(scratch.path / "error.txt");
+  const std::map<std::string, std::string> stored = StoredValues(scratch.path);
+  for (const auto& [key, value] : std::map<std::string, std::string>{
+           {"col", "1"}, {"px", "40"}, {"lef", "1500"}, {"top", "1200"}, {"ope", "0"}}) {
+    EXPECT_EQ(stored.count(key) ? stored.at(key) : "<absent>", value) << key;
+  }
+}
+
+// ---------------------------------------------------------------- MIDI
+
+// A JACK server that stopped answering (SIGSTOP): the About screen comes at
+// once and plays silently, the program screen comes back, and the program
+// still ends in order. The server has a name of this test's own.
+TEST(HangingMidiTest, AStoppedServerDoesNotHoldUpTheWindow) {
+  if (!OnPath("jackd") || !OnPath("jack_wait")) GTEST_SKIP() << "jackd is not installed";
+  Scratch scratch;
+  const std::string server = "zorella-window-hang";
+  // Runs of this test wait for each other: they use the same server name.
+  const int lock = open((fs::temp_directory_path() / "zorella-window-hang.lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  std::vector<std::string> env =
+      Environment(scratch.path, {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1",
+                                 "QT_QPA_PLATFORM=offscreen"});
+  env[0] = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/");
+  Program jackd({"/usr/bin/jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000"},
+                env, scratch.path / "jackd.txt");
+  Program wait_for_server({"/usr/bin/jack_wait", "-s", server, "-w", "-t", "30"}, env,
+                          scratch.path / "jack_wait.txt");
+  const std::optional<int> waited = wait_for_server.Wait(60s);
+  if (!waited || !WIFEXITED(*waited) || WEXITSTATUS(*waited) != 0) {
+    close(lock);
+    GTEST_SKIP() << "jackd does not start here:\n" << ReadFile(scratch.path / "jackd.txt");
+  }
+  ASSERT_EQ(kill(jackd.pid(), SIGSTOP), 0);
+
+  const fs::path output = scratch.path / "pictures";
+  fs::create_directories(output);
+  StoreSettings(scratch.path, output);
+  Program program({kProbe}, env, scratch.path / "error.txt");
+  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << ReadFile(scratch.path / "error.txt");
+  program.Tell("about");
+  EXPECT_TRUE(program.WaitForLine("about", 60s)) << "the About screen did not come";
+  program.Tell("program");
+  EXPECT_TRUE(program.WaitForLine("program", 60s)) << "the program screen did not come back";
+  fs::remove(scratch.path / "config" / "tavrenol" / "tavrenol.conf");
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  const std::optional<int> status = program.Wait(60s);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM);
+  EXPECT_EQ(StoredValues(scratch.path)["col"], "7");
+
+  kill(jackd.pid(), SIGCONT);
+  kill(jackd.pid(), SIGTERM);
+  jackd.Wait(20s);
+  // A server that had to be killed leaves its shared memory behind; every
+  // name of it carries the server's name.
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
+    if (entry.path().filename().string().find("_" + server) != std::string::npos) {
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+  close(lock);
+}
 
 }  // namespace
 }  // namespace zorella

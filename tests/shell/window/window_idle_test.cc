@@ -55,7 +55,8 @@ class TimedMidiPort final : public MidiPort {
 std::vector<double> IntervalsMs(const std::vector<Clock::time_point>& starts) {
   std::vector<double> intervals;
   for (std::size_t i = 1; i < starts.size(); ++i) {
-    intervals.push_back(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+    intervals.push_back(
+        std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
   }
   return intervals;
 }
@@ -114,6 +115,7 @@ class WindowIdleTest : public QObject {
  private slots:
   void Timer3TicksEvery155Ms();
   void ChangingFoldersOnThePathCostNothing();
+  void PlacedByTheWindowSystemTheStoredPositionStays();
 };
 
 // Forty steps of the tune: their mean interval is 155 ms within 1 ms (a
@@ -234,6 +236,23 @@ void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
                           .arg(near)
                           .arg(intervals.size())
                           .arg(*std::max_element(intervals.begin(), intervals.end()))));
+}
+
+// Where the window system places the window itself (Wayland), the position
+// the window reports at exit is not stored: the stored one stays.
+void WindowIdleTest::PlacedByTheWindowSystemTheStoredPositionStays() {
+  for (const bool placement : {true, false}) {
+    WindowRig rig;
+    rig.Store("tem1", "lef", "1500");
+    rig.Store("tem1", "top", "1200");
+    WindowServices services = rig.Services();
+    services.window_placement = placement;
+    MainWindow window(services);
+    window.move(300, 400);
+    window.Form_Unload();
+    QCOMPARE(rig.Stored("tem1", "lef"), placement ? std::string("4500") : std::string("1500"));
+    QCOMPARE(rig.Stored("tem1", "top"), placement ? std::string("6000") : std::string("1200"));
+  }
 }
 
 QTEST_MAIN(WindowIdleTest)

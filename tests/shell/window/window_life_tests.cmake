@@ -16,4 +16,5 @@ target_compile_definitions(program_test PRIVATE
   ZORELLA_PROGRAM="$<TARGET_FILE:zorella>" ZORELLA_PROBE="$<TARGET_FILE:zorella_probe>")
 add_dependencies(program_test zorella zorella_probe)
 set_target_properties(program_test PROPERTIES AUTOMOC OFF)
-gtest_discover_tests(program_test PROPERTIES TIMEOUT 120)
+# The MIDI test starts a JACK server of its own.
+gtest_discover_tests(program_test PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
