@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "generation/palette.h"
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {

@@ -12,11 +12,11 @@
 #include "cli/parallel_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
-#include "gif/file_sink.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
-#include "shell/next_free_name.h"
+#include "platform/file_sink.h"
+#include "platform/next_free_name.h"
 
 namespace zorella {
 namespace {
@@ -47,7 +47,7 @@ bool IsFolder(const std::string& path) {
 // itself. Empty (with a message said) when the folder to write into is
 // missing.
 std::string ResolveTarget(const std::string& output, bool folder_allowed, GenEnvironment& env) {
-  if (folder_allowed && IsFolder(output)) return NextFreeName(output, env.search).path;
+  if (folder_allowed && IsFolder(output)) return NextFreeName(output, env.files).path;
   const bool names_folder = output.back() == '/';
   if (names_folder ? !IsFolder(output) : !IsFolder(TargetFolder(output))) {
     Say(env, "the output folder \"" + (names_folder ? output : TargetFolder(output)) +
@@ -89,11 +89,11 @@ class ProgressBar {
 
 enum class WriteOutcome { kDone, kStopped };
 
-// Writes a stream through a safe file sink and reports every failure.
+// Writes a stream through a safe file and reports every failure.
 // Returns the exit status.
 int WriteFile(const std::string& target, GenEnvironment& env,
-              const std::function<WriteOutcome(FileSink&)>& write) {
-  switch (env.search.Lookup(target)) {
+              const std::function<WriteOutcome(SafeFile&)>& write) {
+  switch (env.files.Lookup(target)) {
     case EntryLookup::kPresent:
       Say(env, ExistingFileMessage(target).text);
       return kExitNotWritten;
@@ -103,7 +103,8 @@ int WriteFile(const std::string& target, GenEnvironment& env,
     case EntryLookup::kAbsent:
       break;
   }
-  FileSink sink(target, env.sink_options);
+  const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
+  SafeFile& sink = *file;
   if (!sink.status().ok()) {
     Say(env, "cannot write \"" + target + "\": " + sink.status().Describe());
     return kExitNotWritten;
@@ -165,7 +166,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
   const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
 
-  const int status = WriteFile(target, env, [&](FileSink& sink) {
+  const int status = WriteFile(target, env, [&](SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.picture_size);
     const bool complete =
@@ -191,7 +192,7 @@ int MakeTune(const GenOptions& options, GenEnvironment& env) {
   FillSong(table,
            ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
                              static_cast<std::uint8_t>(bass)));
-  const int status = WriteFile(target, env, [&](FileSink& sink) {
+  const int status = WriteFile(target, env, [&](SafeFile& sink) {
     sink.Append(ExportMidiFile(table));
     return WriteOutcome::kDone;
   });

@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "generation/random_source.h"
-#include "gif/file_sink.h"
-#include "shell/file_search.h"
+#include "platform/file_system.h"
 
 namespace zorella {
 
@@ -21,13 +20,12 @@ inline constexpr int kExitBadInput = 2;    // usage or input error; nothing was 
 struct GenEnvironment {
   std::ostream& out;  // the written path and the pattern code, --help, --version
   std::ostream& err;  // messages and the progress bar
-  const FileSearch& search;
+  FileSystem& files;  // every lookup and every file written
   RandomSource& random;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
   int cores = 1;                 // the default of --jobs
   // Set (from a signal handler, say) to abandon the run; may be null.
   const std::atomic<bool>* interrupted = nullptr;
-  FileSinkOptions sink_options;
 };
 
 // Runs zorella-gen with the arguments after the program name and returns

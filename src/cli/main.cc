@@ -11,7 +11,7 @@
 
 #include "cli/gen_run.h"
 #include "generation/random_source.h"
-#include "shell/file_search.h"
+#include "platform/file_sink.h"
 
 namespace {
 
@@ -28,16 +28,15 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnSignal);
 
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  zorella::PosixFileSearch search;
+  zorella::RealFileSystem files;
   zorella::ClockSeededRandom random;
   zorella::GenEnvironment env{.out = std::cout,
                               .err = std::cerr,
-                              .search = search,
+                              .files = files,
                               .random = random,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
                               .cores = static_cast<int>(std::thread::hardware_concurrency()),
-                              .interrupted = &interrupted,
-                              .sink_options = {}};
+                              .interrupted = &interrupted};
   const int status = zorella::RunGen(arguments, env);
   std::cout.flush();
   // A script that cannot learn the path has not got its picture.

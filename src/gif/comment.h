@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gif/byte_sink.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 

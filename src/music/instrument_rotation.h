@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "music/settings_store.h"
 #include "music/song_table.h"
+#include "platform/settings_store.h"
 
 namespace zorella {
 

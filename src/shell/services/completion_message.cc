@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 
 namespace zorella {
 

@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {

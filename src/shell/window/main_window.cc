@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "generation/number_reader.h"
-#include "generation/project_info.h"
 #include "music/instrument_rotation.h"
+#include "shared/project_info.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
@@ -93,8 +93,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   path_field_ = std::make_unique<LineEditPathField>(*Text3);
   naming_ = std::make_unique<OutputNaming>(*Drive1, *Dir1, *File1, *path_field_, file_search_,
                                            drive_access_);
-  if (services.outputs != nullptr) {
-    run_ = std::make_unique<GenerationRun>(*this, services.random, file_search_, *services.outputs);
+  if (services.files != nullptr) {
+    run_ = std::make_unique<GenerationRun>(*this, services.random, *services.files);
   } else {
     run_ = std::make_unique<GenerationRun>(*this, services.random);
   }

@@ -10,7 +10,7 @@
 
 #include "generation/random_source.h"
 #include "music/background_midi_port.h"
-#include "shell/file_search.h"
+#include "platform/file_search.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/qt_message_boxes.h"
 #include "shell/services/qt_opener.h"
@@ -99,7 +99,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
       .screens = screens,
       .drive_access = drive_access,
       .random = random,
-      .outputs = nullptr,
+      .files = nullptr,
       .drives = MountedDrives(),
       .default_folder = DefaultOutputFolder(),
       .working_folder = QDir::currentPath().toStdString(),

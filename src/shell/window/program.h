@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "music/midi_port.h"
-#include "music/settings_store.h"
+#include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 
 namespace zorella {

@@ -82,7 +82,7 @@ struct TimedWindow {
                  .screens = rig.screens,
                  .drive_access = rig.drives,
                  .random = rig.random,
-                 .outputs = nullptr,
+                 .files = nullptr,
                  .drives = rig.drive_roots,
                  .default_folder = rig.default_folder.empty() ? rig.folder.path().toStdString()
                                                               : rig.default_folder,

@@ -8,9 +8,7 @@
 #include "generation/pattern_parameters.h"
 #include "generation/random_source.h"
 #include "generation/run_checks.h"
-#include "gif/byte_sink.h"
-#include "gif/file_sink.h"
-#include "shell/file_search.h"
+#include "platform/file_system.h"
 
 namespace zorella {
 
@@ -123,34 +121,6 @@ class RunView {
   virtual void EndProgram() = 0;
 };
 
-// Where a run's bytes go: a picture file that appears whole under its name at
-// Commit, or not at all (see FileSink).
-class RunOutput : public ByteSink {
- public:
-  // Flushes, syncs and gives the stream its target name without replacing
-  // anything; kExists when an entry appeared there meanwhile. Callable once.
-  virtual FileSinkStatus Commit() = 0;
-  // Removes the stream's own temporary file, nothing else. Idempotent.
-  virtual void Discard() = 0;
-  // The first failure so far (create, write, full disk), or kNone.
-  virtual FileSinkStatus status() const = 0;
-};
-
-// Makes RunOutputs; a seam for tests that make files fail.
-class RunOutputs {
- public:
-  virtual ~RunOutputs() = default;
-  // Starts a stream for `target_path`. Never null; a failure to create shows
-  // in the output's status().
-  virtual std::unique_ptr<RunOutput> Create(const std::string& target_path) = 0;
-};
-
-// The real outputs: FileSink with its default options.
-class SafeFileOutputs final : public RunOutputs {
- public:
-  std::unique_ptr<RunOutput> Create(const std::string& target_path) override;
-};
-
 // The message for a file that could not be created, written or saved: says
 // what failed and for which path ("Ошибка").
 RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path);
@@ -163,17 +133,18 @@ RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view t
 // after each encoded row calls RunView::Yield, inside which any handler, a
 // second Command1_Click (the stop request) included, may run. After every
 // yield it tests the run-active flag, then the alive flag, before it writes
-// anything more. The picture goes through a RunOutput, so a run that does not
-// complete (a stop, the window closing, a write failure) leaves no file, and
-// an entry at the target path is never replaced or removed.
+// anything more. The picture is written by a PictureWriter into a SafeFile of
+// the run's FileSystem, so a run that does not complete (a stop, the window
+// closing, a write failure) leaves no file, and an entry at the target path
+// is never replaced or removed.
 //
-// Not thread-safe: user-interface thread only. The view, the random source,
-// the file search and the outputs must outlive the run.
+// Not thread-safe: user-interface thread only. The view, the random source
+// and the file system must outlive the run.
 class GenerationRun {
  public:
-  // Uses PosixFileSearch and SafeFileOutputs.
+  // Uses a RealFileSystem of its own.
   GenerationRun(RunView& view, RandomSource& random);
-  GenerationRun(RunView& view, RandomSource& random, const FileSearch& search, RunOutputs& outputs);
+  GenerationRun(RunView& view, RandomSource& random, FileSystem& files);
   ~GenerationRun();
 
   GenerationRun(const GenerationRun&) = delete;
@@ -234,12 +205,12 @@ class GenerationRun {
   void StartRun();
   // Tests the flags after a yield; true when the run must end now (then it
   // has ended through AbortRun).
-  bool Interrupted(RunOutput& output);
-  void AbortRun(AbortReason reason, RunOutput& output);
+  bool Interrupted(SafeFile& output);
+  void AbortRun(AbortReason reason, SafeFile& output);
   void FinishRun();
   // A stream that could not be created, written or saved: discards it
   // (`output` may be null), says what failed and returns to idle.
-  void FailRun(const FileSinkStatus& status, RunOutput* output);
+  void FailRun(const FileSinkStatus& status, SafeFile* output);
   // The window of an ended run, in this order: empty percent and frame
   // texts, both bars at 0, the idle window and START captions, the blink
   // timer stopped, START in its idle colour.
@@ -249,12 +220,10 @@ class GenerationRun {
 
   RunView& view_;
   RandomSource& random_;
-  std::unique_ptr<FileSearch> own_search_;
-  std::unique_ptr<RunOutputs> own_outputs_;
-  const FileSearch& search_;
-  RunOutputs& outputs_;
+  std::unique_ptr<FileSystem> own_files_;
+  FileSystem& files_;
 
-  RunOutput* active_output_ = nullptr;  // the stream of the newest active run
+  SafeFile* active_output_ = nullptr;  // the stream of the newest active run
   bool run_active_ = false;
   bool alive_ = false;
   bool ended_ = false;

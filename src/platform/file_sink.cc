@@ -1,4 +1,4 @@
-#include "gif/file_sink.h"
+#include "platform/file_sink.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -127,6 +127,14 @@ void SyncFolder(const std::string& folder) {
 #endif
 
 }  // namespace
+
+EntryLookup RealFileSystem::Lookup(const std::string& path) const {
+  return PosixFileSearch().Lookup(path);
+}
+
+std::unique_ptr<SafeFile> RealFileSystem::NewSafeFile(const std::string& target_path) {
+  return std::make_unique<FileSink>(target_path, options_);
+}
 
 std::string TargetFolder(const std::string& path) {
 #ifdef _WIN32

@@ -21,8 +21,8 @@ class SettingsStore {
                            std::string_view key, std::string_view default_value) const = 0;
 
   // Creates or replaces the value.
-  virtual void Write(std::string_view application, std::string_view section,
-                     std::string_view key, std::string_view value) = 0;
+  virtual void Write(std::string_view application, std::string_view section, std::string_view key,
+                     std::string_view value) = 0;
 };
 
 // Keeps the values in memory; the double for tests and for tools that must not

@@ -1,31 +1,15 @@
-#include "shell/window/generation_run.h"
+#include "generation/generation_run.h"
 
 #include <cerrno>
 #include <cmath>
 #include <utility>
 #include <variant>
 
-#include "generation/palette.h"
-#include "generation/synthesis.h"
-#include "gif/lzw_encoder.h"
-#include "gif/stream_writer.h"
+#include "generation/picture_writer.h"
+#include "platform/file_sink.h"
 
 namespace zorella {
 namespace {
-
-class FileRunOutput final : public RunOutput {
- public:
-  explicit FileRunOutput(const std::string& target_path) : sink_(target_path) {}
-
-  using ByteSink::Append;
-  void Append(std::span<const std::uint8_t> bytes) override { sink_.Append(bytes); }
-  FileSinkStatus Commit() override { return sink_.Commit(); }
-  void Discard() override { sink_.Discard(); }
-  FileSinkStatus status() const override { return sink_.status(); }
-
- private:
-  FileSink sink_;
-};
 
 std::string PercentText(int percent) {
   return std::to_string(percent) + std::string(kPercentTextSuffix);
@@ -38,10 +22,6 @@ int ProgressStep(double numerator, double denominator, double scale) {
 }
 
 }  // namespace
-
-std::unique_ptr<RunOutput> SafeFileOutputs::Create(const std::string& target_path) {
-  return std::make_unique<FileRunOutput>(target_path);
-}
 
 RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
   std::string text;
@@ -70,14 +50,11 @@ RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view t
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)
     : view_(view),
       random_(random),
-      own_search_(std::make_unique<PosixFileSearch>()),
-      own_outputs_(std::make_unique<SafeFileOutputs>()),
-      search_(*own_search_),
-      outputs_(*own_outputs_) {}
+      own_files_(std::make_unique<RealFileSystem>()),
+      files_(*own_files_) {}
 
-GenerationRun::GenerationRun(RunView& view, RandomSource& random, const FileSearch& search,
-                             RunOutputs& outputs)
-    : view_(view), random_(random), search_(search), outputs_(outputs) {}
+GenerationRun::GenerationRun(RunView& view, RandomSource& random, FileSystem& files)
+    : view_(view), random_(random), files_(files) {}
 
 GenerationRun::~GenerationRun() = default;
 
@@ -150,7 +127,7 @@ void GenerationRun::StartRun() {
   start_file_number_ = view_.FileNumber();
   view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
 
-  if (search_.Lookup(target_path_) == EntryLookup::kPresent) {
+  if (files_.Lookup(target_path_) == EntryLookup::kPresent) {
     view_.ShowMessage(ExistingFileMessage(target_path_));
     file_exists_ = true;
     FinishRun();
@@ -161,38 +138,33 @@ void GenerationRun::StartRun() {
     FailRun({FileSinkError::kCreate, ENOENT}, nullptr);
     return;
   }
-  std::unique_ptr<RunOutput> output = outputs_.Create(target_path_);
+  std::unique_ptr<SafeFile> output = files_.NewSafeFile(target_path_);
   if (!output->status().ok()) {
     FailRun(output->status(), output.get());
     return;
   }
   // Nested runs (a START press while a stopped run is still unwinding) each
   // have their own stream; the stop request always aims at the newest.
-  RunOutput* const outer_output = active_output_;
+  SafeFile* const outer_output = active_output_;
   active_output_ = output.get();
   struct Restore {
-    RunOutput*& slot;
-    RunOutput* value;
+    SafeFile*& slot;
+    SafeFile* value;
     ~Restore() { slot = value; }
   } restore{active_output_, outer_output};
 
-  WriteStreamHead(settings_, ComputeColourTable(parameters_, view_.Brightness(), view_.Contrast()),
-                  *output);
+  PictureWriter writer(settings_, parameters_, *output);
+  writer.BeginStream(view_.Brightness(), view_.Contrast());
   view_.SetPercentText(PercentText(0));
 
   const int count = settings_.picture_count;
   const int size = settings_.picture_size;
   const double total = static_cast<double>(count) * size;
-  FrameSynthesizer synthesizer;
-  LzwEncoder encoder;
-  PixelField field;
   for (int frame = 1; frame <= count; ++frame) {
     current_frame_ = frame;
     current_row_ = 0;
     view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
-    WriteFrameHead(settings_, *output);
-    encoder.BeginImageData(*output);
-    synthesizer.Synthesize(parameters_, size, count, frame, view_.CarpetChecked(), field);
+    writer.BeginFrame(frame, view_.CarpetChecked());
     for (int row = 1; row <= size; ++row) {
       if (Interrupted(*output)) return;
       const int f = ProgressStep(row, size, kProgressSteps);
@@ -211,14 +183,14 @@ void GenerationRun::StartRun() {
         overall_step_ = o;
         view_.ShowOverallProgress(o);
       }
-      encoder.EncodeRow(field.Row(row - 1));
+      writer.EncodeRow(row);
       current_row_ = row;
       view_.Yield();
     }
     if (Interrupted(*output)) return;
-    encoder.EndImageData();
+    writer.EndFrame();
   }
-  WriteTrailer(*output);
+  writer.Finish();
 
   const FileSinkStatus committed = output->Commit();
   if (committed.error == FileSinkError::kExists) {
@@ -233,7 +205,7 @@ void GenerationRun::StartRun() {
   FinishRun();
 }
 
-bool GenerationRun::Interrupted(RunOutput& output) {
+bool GenerationRun::Interrupted(SafeFile& output) {
   if (ended_) {
     // An inner run has already ended the program.
     output.Discard();
@@ -254,7 +226,7 @@ bool GenerationRun::Interrupted(RunOutput& output) {
   return false;
 }
 
-void GenerationRun::AbortRun(AbortReason reason, RunOutput& output) {
+void GenerationRun::AbortRun(AbortReason reason, SafeFile& output) {
   output.Discard();
   view_.SetStartColour(StartButtonColour::kIdle);
   view_.ShowMessage(reason == AbortReason::kStop ? StoppedMessage() : ClosedMessage());
@@ -280,7 +252,7 @@ void GenerationRun::FinishRun() {
   if (view_.AboutShown()) view_.HideOverallProgress();
 }
 
-void GenerationRun::FailRun(const FileSinkStatus& status, RunOutput* output) {
+void GenerationRun::FailRun(const FileSinkStatus& status, SafeFile* output) {
   if (output != nullptr) output->Discard();
   view_.ShowMessage(OutputFailureMessage(status, target_path_));
   run_active_ = false;
