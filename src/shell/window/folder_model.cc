@@ -2,17 +2,29 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QSet>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 namespace zorella {
 namespace {
 
 // The subfolders of `path`, hidden ones left out, in the order shown.
 QStringList SubfolderNames(const QString& path) {
-  return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                              QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  // The directory entries' own types tell folders from files; no entry is
+  // looked at further (a link to a folder is followed, as the listing must).
+  QStringList names;
+  for (QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot); it.hasNext();) {
+    it.next();
+    names.push_back(it.fileName());
+  }
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+  });
+  return names;
 }
 
 }  // namespace
@@ -38,8 +50,16 @@ FolderModel::FolderModel(QObject* parent)
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
     folder_icon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
   }
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
-          [this](const QString& path) { Relist(path); });
+  relist_timer_.setSingleShot(true);
+  relist_timer_.setInterval(kRelistInterval);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+    changed_.insert(path);
+    if (!relist_timer_.isActive()) relist_timer_.start();
+  });
+  connect(&relist_timer_, &QTimer::timeout, this, [this] {
+    const QSet<QString> changed = std::exchange(changed_, {});
+    for (const QString& path : changed) Relist(path);
+  });
 }
 
 FolderModel::~FolderModel() = default;
@@ -50,6 +70,7 @@ QModelIndex FolderModel::setRootPath(const QString& root) {
     return IndexOf(top_->children.front().get());
   }
   beginResetModel();
+  changed_.clear();
   if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
   top_->children.clear();
   auto node = std::make_unique<Node>();

@@ -3,7 +3,9 @@
 #include <QAbstractItemModel>
 #include <QFileSystemWatcher>
 #include <QIcon>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -14,8 +16,10 @@ namespace zorella {
 //
 // A folder's subfolders are listed the first time they are asked for (the
 // view expanding it, or index(path) walking down to a path), and from then on
-// its folder is watched: every change reported for it lists it once more and
-// inserts or removes only the rows that differ. Nothing else is read: no
+// its folder is watched: a change reported for it lists it once more, at
+// most kRelistInterval after the change, and inserts or removes only the rows
+// that differ. Changes that come faster than that (a busy /tmp or Downloads)
+// share one listing. Nothing else is read: no
 // file, no icon, no type, no size, and no folder nobody has listed. Every
 // folder shows the style's folder icon.
 //
@@ -23,6 +27,8 @@ namespace zorella {
 class FolderModel final : public QAbstractItemModel {
   Q_OBJECT
  public:
+  static constexpr int kRelistInterval = 250;  // milliseconds
+
   explicit FolderModel(QObject* parent = nullptr);
   ~FolderModel() override;
 
@@ -62,6 +68,8 @@ class FolderModel final : public QAbstractItemModel {
 
   std::unique_ptr<Node> top_;  // holds the root folder as its only child
   QFileSystemWatcher watcher_;
+  QSet<QString> changed_;  // watched folders that changed since the last listing
+  QTimer relist_timer_;
   QIcon folder_icon_;
 };
 

@@ -62,7 +62,8 @@ std::unique_ptr<MidiPort> SystemMidiDevice() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
-  if (!GraphicalDisplayReachable()) {
+  auto display = std::make_unique<DisplayProbe>();
+  if (!display->reachable()) {
     std::fprintf(stderr, "%s\n", kNoDisplayLine);
     return 1;
   }
@@ -74,6 +75,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   }
 
   QApplication application(argc, argv);
+  display.reset();  // the application holds its own connection now
   QApplication::setApplicationName(QStringLiteral("zorella"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.zorella"));
   // The window decides when the program ends: a run interrupted by the

@@ -14,15 +14,6 @@
 namespace zorella {
 namespace {
 
-bool XServerAnswers(const EnvironmentReader& environment) {
-  const std::optional<std::string> display = environment("DISPLAY");
-  if (!display || display->empty()) return false;
-  xcb_connection_t* connection = xcb_connect(display->c_str(), nullptr);
-  const bool connected = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return connected;
-}
-
 bool WaylandAnswers(const EnvironmentReader& environment) {
   if (const std::optional<std::string> socket = environment("WAYLAND_SOCKET");
       socket && !socket->empty()) {
@@ -56,7 +47,7 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return std::string(value);
 }
 
-bool GraphicalDisplayReachable(const EnvironmentReader& environment) {
+DisplayProbe::DisplayProbe(const EnvironmentReader& environment) {
   std::vector<std::string> platforms;
   const std::string chosen = environment("QT_QPA_PLATFORM").value_or("");
   std::stringstream list(chosen);
@@ -68,14 +59,31 @@ bool GraphicalDisplayReachable(const EnvironmentReader& environment) {
   if (platforms.empty()) platforms = {"xcb", "wayland"};
   for (const std::string& platform : platforms) {
     if (platform == "xcb") {
-      if (XServerAnswers(environment)) return true;
+      reachable_ = XServerAnswers(environment);
     } else if (platform.rfind("wayland", 0) == 0) {
-      if (WaylandAnswers(environment)) return true;
+      reachable_ = WaylandAnswers(environment);
     } else {
-      return true;
+      reachable_ = true;
     }
+    if (reachable_) return;
   }
-  return false;
+}
+
+DisplayProbe::~DisplayProbe() {
+  if (x_server_ != nullptr) xcb_disconnect(x_server_);
+}
+
+bool DisplayProbe::XServerAnswers(const EnvironmentReader& environment) {
+  const std::optional<std::string> display = environment("DISPLAY");
+  if (!display || display->empty()) return false;
+  xcb_connection_t* connection = xcb_connect(display->c_str(), nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  if (x_server_ != nullptr) xcb_disconnect(x_server_);
+  x_server_ = connection;
+  return true;
 }
 
 std::string UserHomeFolder(const EnvironmentReader& environment) {

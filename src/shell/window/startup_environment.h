@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace zorella {
 
 // Reads one environment variable; none when it is not set.
@@ -13,14 +15,33 @@ using EnvironmentReader = std::function<std::optional<std::string>(const char* n
 std::optional<std::string> ProcessEnvironment(const char* name);
 
 // Whether the window system the Qt application would use can be reached,
-// decided before the application exists (Qt aborts the process when its
+// looked at before the application exists (Qt aborts the process when its
 // platform cannot start). The platforms are those QT_QPA_PLATFORM lists
 // ("a;b" tries each in turn), else X11 and Wayland: "xcb" needs an X server
 // that accepts a connection at DISPLAY, "wayland..." a compositor socket at
 // WAYLAND_DISPLAY (default "wayland-0") under XDG_RUNTIME_DIR or an inherited
 // WAYLAND_SOCKET; any other platform (offscreen, eglfs, vnc, ...) is left to
 // Qt.
-bool GraphicalDisplayReachable(const EnvironmentReader& environment = ProcessEnvironment);
+//
+// The connection to an X server stays open while the object lives: a server
+// left without clients resets, and refuses connections for a moment, which
+// the application's own connection right after would meet. Keep the object
+// until the application is made.
+class DisplayProbe {
+ public:
+  explicit DisplayProbe(const EnvironmentReader& environment = ProcessEnvironment);
+  ~DisplayProbe();
+  DisplayProbe(const DisplayProbe&) = delete;
+  DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+  bool reachable() const { return reachable_; }
+
+ private:
+  bool XServerAnswers(const EnvironmentReader& environment);
+
+  xcb_connection_t* x_server_ = nullptr;
+  bool reachable_ = false;
+};
 
 // The line the program prints when no display can be reached.
 inline constexpr const char* kNoDisplayLine =

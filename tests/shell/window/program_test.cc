@@ -222,6 +222,8 @@ const std::string kProbe = ZORELLA_PROBE;
 struct NoDisplayCase {
   const char* name;
   std::vector<std::string> environment;
+
+  friend void PrintTo(const NoDisplayCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
@@ -254,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct HomeCase {
   const char* name;
   std::optional<std::string> home;  // none: unset
+
+  friend void PrintTo(const HomeCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class HomeTest : public testing::TestWithParam<HomeCase> {};
@@ -300,6 +304,8 @@ TEST(UserHomeFolderTest, TakesHomeWhenSetElseTheUserDatabase) {
 struct SignalCase {
   const char* name;
   int signal;
+
+  friend void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class SignalTest : public testing::TestWithParam<SignalCase> {};
