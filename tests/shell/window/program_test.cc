@@ -13,11 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -456,61 +459,165 @@ TEST(WaylandTest, TheWindowRunsAndStoresItsSettings) {
 
 // ---------------------------------------------------------------- MIDI
 
+// A JACK server of this test program's own: dummy driver, a fixed name (JACK
+// reclaims a dead server's slot only for a server of the same name), runs of
+// this program waiting for each other on a lock. What it leaves behind goes
+// with it.
+class JackServer {
+ public:
+  static constexpr const char* kName = "zorella-window-test";
+
+  explicit JackServer(const fs::path& folder) : folder_(folder) {
+    lock_ = open((fs::temp_directory_path() / "zorella-window-jack.lock").c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) return;
+    environment_ =
+        Environment(folder, {std::string("JACK_DEFAULT_SERVER=") + kName,
+                             "JACK_NO_AUDIO_RESERVATION=1", "QT_QPA_PLATFORM=offscreen"});
+    jackd_ =
+        std::make_unique<Program>(std::vector<std::string>{"/usr/bin/jackd", "--no-realtime", "-n",
+                                                           kName, "-d", "dummy", "-r", "48000"},
+                                  environment_, folder / "jackd.txt");
+    Program wait_for_server({"/usr/bin/jack_wait", "-s", kName, "-w", "-t", "30"}, environment_,
+                            folder / "jack_wait.txt");
+    const std::optional<int> waited = wait_for_server.Wait(60s);
+    running_ = waited && WIFEXITED(*waited) && WEXITSTATUS(*waited) == 0;
+  }
+  ~JackServer() {
+    if (jackd_) {
+      kill(jackd_->pid(), SIGCONT);
+      kill(jackd_->pid(), SIGTERM);
+      jackd_->Wait(20s);
+      jackd_.reset();
+    }
+    // A server that had to be killed leaves its shared memory behind; every
+    // name of it carries the server's name.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
+      if (entry.path().filename().string().find(std::string("_") + kName) != std::string::npos) {
+        fs::remove_all(entry.path(), ignored);
+      }
+    }
+    if (lock_ >= 0) close(lock_);
+  }
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  static bool Installed() { return OnPath("jackd") && OnPath("jack_wait") && OnPath("jack_lsp"); }
+  bool running() const { return running_; }
+  pid_t pid() const { return jackd_ ? jackd_->pid() : -1; }
+  // The test's environment with this server as the default one.
+  const std::vector<std::string>& environment() const { return environment_; }
+  std::string log() const { return ReadFile(folder_ / "jackd.txt"); }
+
+  // Waits until the server lists a port whose name contains `name`.
+  bool WaitForPort(const std::string& name, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      Program lsp({"/usr/bin/jack_lsp", "-s", kName}, environment_, folder_ / "jack_lsp.txt");
+      lsp.Wait(20s);
+      for (const std::string& line : lsp.lines()) {
+        if (line.find(name) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  fs::path folder_;
+  int lock_ = -1;
+  std::vector<std::string> environment_;
+  std::unique_ptr<Program> jackd_;
+  bool running_ = false;
+};
+
 // A JACK server that stopped answering (SIGSTOP): the About screen comes at
 // once and plays silently, the program screen comes back, and the program
-// still ends in order. The server has a name of this test's own.
+// still ends in order.
 TEST(HangingMidiTest, AStoppedServerDoesNotHoldUpTheWindow) {
-  if (!OnPath("jackd") || !OnPath("jack_wait")) GTEST_SKIP() << "jackd is not installed";
+  if (!JackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
   Scratch scratch;
-  const std::string server = "zorella-window-hang";
-  // Runs of this test wait for each other: they use the same server name.
-  const int lock = open((fs::temp_directory_path() / "zorella-window-hang.lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  std::vector<std::string> env =
-      Environment(scratch.path, {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1",
-                                 "QT_QPA_PLATFORM=offscreen"});
-  env[0] = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/");
-  Program jackd({"/usr/bin/jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000"},
-                env, scratch.path / "jackd.txt");
-  Program wait_for_server({"/usr/bin/jack_wait", "-s", server, "-w", "-t", "30"}, env,
-                          scratch.path / "jack_wait.txt");
-  const std::optional<int> waited = wait_for_server.Wait(60s);
-  if (!waited || !WIFEXITED(*waited) || WEXITSTATUS(*waited) != 0) {
-    close(lock);
-    GTEST_SKIP() << "jackd does not start here:\n" << ReadFile(scratch.path / "jackd.txt");
-  }
-  ASSERT_EQ(kill(jackd.pid(), SIGSTOP), 0);
+  JackServer server(scratch.path);
+  if (!server.running()) GTEST_SKIP() << "jackd does not start here:\n" << server.log();
+  ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
 
   const fs::path output = scratch.path / "pictures";
   fs::create_directories(output);
   StoreSettings(scratch.path, output);
-  Program program({kProbe}, env, scratch.path / "error.txt");
+  Program program({kProbe}, server.environment(), scratch.path / "error.txt");
   ASSERT_TRUE(program.WaitForLine("shown", 60s)) << ReadFile(scratch.path / "error.txt");
   program.Tell("about");
-  EXPECT_TRUE(program.WaitForLine("about", 60s)) << "the About screen did not come";
+  ASSERT_TRUE(program.WaitForLine("about", 30s)) << "the About screen did not come";
   program.Tell("program");
-  EXPECT_TRUE(program.WaitForLine("program", 60s)) << "the program screen did not come back";
+  ASSERT_TRUE(program.WaitForLine("program", 30s)) << "the program screen did not come back";
   fs::remove(scratch.path / "config" / "tavrenol" / "tavrenol.conf");
   ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-  const std::optional<int> status = program.Wait(60s);
+  const std::optional<int> status = program.Wait(30s);
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM);
   EXPECT_EQ(StoredValues(scratch.path)["col"], "7");
+}
 
-  kill(jackd.pid(), SIGCONT);
-  kill(jackd.pid(), SIGTERM);
-  jackd.Wait(20s);
-  // A server that had to be killed leaves its shared memory behind; every
-  // name of it carries the server's name.
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
-    if (entry.path().filename().string().find("_" + server) != std::string::npos) {
-      fs::remove_all(entry.path(), ignored);
+// The messages jack_midi_dump printed, one per line such as
+// "   0: 99 24 64 note on  (channel  9): pitch  36, velocity 100".
+std::vector<std::vector<int>> DumpedMessages(const std::string& dump) {
+  std::vector<std::vector<int>> messages;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream words(line.substr(colon + 1));
+    std::vector<int> bytes;
+    for (std::string word;
+         words >> word && word.size() == 2 && std::isxdigit(word[0]) && std::isxdigit(word[1]);) {
+      bytes.push_back(std::stoi(word, nullptr, 16));
     }
+    if (!bytes.empty()) messages.push_back(bytes);
   }
-  close(lock);
+  return messages;
+}
+
+// SIGTERM while the tune plays on a real MIDI stack (the program's own RtMidi
+// port on a JACK server, jack_midi_dump receiving): every channel of the tune
+// gets its all-notes-off before the program ends.
+TEST(SignalOnMidiTest, TheDeviceGetsItsAllNotesOff) {
+  if (!JackServer::Installed() || !OnPath("jack_midi_dump")) {
+    GTEST_SKIP() << "jackd is not installed";
+  }
+  Scratch scratch;
+  JackServer server(scratch.path);
+  if (!server.running()) GTEST_SKIP() << "jackd does not start here:\n" << server.log();
+  const fs::path dump_path = scratch.path / "dump.txt";
+  Program dump({"/usr/bin/jack_midi_dump"}, server.environment(), scratch.path / "dump_error.txt");
+  ASSERT_TRUE(server.WaitForPort("midi-monitor", 60s));
+
+  const fs::path output = scratch.path / "pictures";
+  fs::create_directories(output);
+  StoreSettings(scratch.path, output);
+  Program program({kProbe}, server.environment(), scratch.path / "error.txt");
+  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << ReadFile(scratch.path / "error.txt");
+  program.Tell("about");
+  ASSERT_TRUE(program.WaitForLine("about", 60s));
+  // The tune has reached the receiver.
+  ASSERT_TRUE(dump.WaitForLine("", 60s, true)) << ReadFile(scratch.path / "dump_error.txt");
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  const std::optional<int> status = program.Wait(60s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM);
+
+  // jack_midi_dump may hold the last messages back until another one comes:
+  // stopping it makes it print what it holds.
+  kill(dump.pid(), SIGTERM);
+  dump.Wait(20s);
+  std::string printed;
+  for (const std::string& line : dump.lines()) printed += line + "\n";
+  const std::vector<std::vector<int>> received = DumpedMessages(printed);
+  for (int channel : {0, 1, 3, 9}) {
+    EXPECT_NE(std::find(received.begin(), received.end(), std::vector<int>{0xB0 + channel, 123, 0}),
+              received.end())
+        << "no all-notes-off on channel " << channel + 1 << "\n"
+        << printed;
+  }
 }
 
 }  // namespace
