@@ -18,3 +18,8 @@ add_dependencies(program_test zorella zorella_probe)
 set_target_properties(program_test PROPERTIES AUTOMOC OFF)
 # The MIDI test starts a JACK server of its own.
 gtest_discover_tests(program_test PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
+
+add_executable(folder_model_test ${CMAKE_CURRENT_LIST_DIR}/folder_model_test.cc)
+target_link_libraries(folder_model_test PRIVATE zorella_window Qt6::Test)
+add_test(NAME folder_model_test COMMAND folder_model_test)
+set_tests_properties(folder_model_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
