@@ -30,10 +30,12 @@ constexpr std::size_t kReplayRows = 1024;
 constexpr std::size_t kReplaySlots = 4096;
 constexpr std::size_t kReplayArenaBytes = std::size_t{1} << 20;
 // Replay stays on while hits pay for misses: every frame starts with
-// kReplayCredit, a miss costs 1, a hit earns kReplayHitCredit; at 0 replay is
-// off for the rest of the frame.
+// kReplayCredit, a miss costs 1, a hit earns kReplayHitCredit. At 0 replay is
+// off, except that every kReplayProbeRows-th row is still looked up and
+// kept; a hit there turns replay on again.
 constexpr int kReplayCredit = 32;
 constexpr int kReplayHitCredit = 4;
+constexpr int kReplayProbeRows = 16;
 
 // Marks an absent string in the code table (above every code).
 constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
@@ -204,6 +206,7 @@ struct LzwEncoder::State {
   std::unique_ptr<std::uint8_t[]> arena;
   std::size_t arena_used = 0;
   int replay_credit = 0;
+  int rows_since_probe = 0;  // while replay is off
 
   State() {
     for (std::size_t i = 0; i < next.size(); ++i) next[i] = MissEntry(i);
@@ -459,9 +462,12 @@ struct LzwEncoder::State {
       return;
     }
     if (replay_credit <= 0) {
-      EncodeFrozen(p, end, packer);
-      Keep(packer);
-      return;
+      if (++rows_since_probe < kReplayProbeRows) {
+        EncodeFrozen(p, end, packer);
+        Keep(packer);
+        return;
+      }
+      rows_since_probe = 0;
     }
     // The row starts with the table full: its codes depend only on the
     // current code and its pixels, so a row seen before with the same
@@ -471,10 +477,10 @@ struct LzwEncoder::State {
       packer.PutBits(arena.get() + r->bits_at, r->bit_count);
       current = static_cast<int>(r->end_code);
       Keep(packer);
-      replay_credit += kReplayHitCredit;
+      replay_credit = std::max(replay_credit, 0) + kReplayHitCredit;
       return;
     }
-    --replay_credit;
+    if (replay_credit > 0) --replay_credit;
     const auto start_code = static_cast<std::uint32_t>(current);
     const std::size_t from = raw_size;
     const int shift = bit_count;
@@ -513,6 +519,7 @@ void LzwEncoder::BeginImageData(ByteSink& sink) {
   s.used_count = 0;
   s.ForgetRecorded();
   s.replay_credit = kReplayCredit;
+  s.rows_since_probe = 0;
   s.sink = &sink;
   s.next_code = gif::kFirstFreeCode;
   s.width = gif::kFirstCodeWidth;
