@@ -73,7 +73,8 @@ struct Packer {
   void PutCodes(const std::uint32_t* m, const std::uint32_t* const end) {
     constexpr std::uint64_t kCode = gif::kMaxCodes - 1;
     for (; end - m >= 4; m += 4) {
-      Put(static_cast<std::uint64_t>(m[0] & kCode) | static_cast<std::uint64_t>(m[1] & kCode) << 12 |
+      Put(static_cast<std::uint64_t>(m[0] & kCode) |
+              static_cast<std::uint64_t>(m[1] & kCode) << 12 |
               static_cast<std::uint64_t>(m[2] & kCode) << 24 |
               static_cast<std::uint64_t>(m[3] & kCode) << 36,
           48);
