@@ -69,17 +69,14 @@ struct Packer {
   std::uint64_t bits;  // pending bits: only the low `count` ones may be set
   int count;           // 0..7
 
-  // Appends the low 12 bits of every mark in [m, end), four at a time.
-  void PutCodes(const std::uint32_t* m, const std::uint32_t* const end) {
-    constexpr std::uint64_t kCode = gif::kMaxCodes - 1;
+  // Appends the 12-bit codes [m, end), four at a time.
+  void PutCodes(const std::uint16_t* m, const std::uint16_t* const end) {
     for (; end - m >= 4; m += 4) {
-      Put(static_cast<std::uint64_t>(m[0] & kCode) |
-              static_cast<std::uint64_t>(m[1] & kCode) << 12 |
-              static_cast<std::uint64_t>(m[2] & kCode) << 24 |
-              static_cast<std::uint64_t>(m[3] & kCode) << 36,
+      Put(static_cast<std::uint64_t>(m[0]) | static_cast<std::uint64_t>(m[1]) << 12 |
+              static_cast<std::uint64_t>(m[2]) << 24 | static_cast<std::uint64_t>(m[3]) << 36,
           48);
     }
-    for (; m < end; ++m) Put(*m & kCode, gif::kMaxCodeWidth);
+    for (; m < end; ++m) Put(*m, gif::kMaxCodeWidth);
   }
 
   // REQUIRES: code < 2^width, width <= 56.
@@ -183,8 +180,11 @@ struct LzwEncoder::State {
   // The cut bytes on their way to the sink.
   std::vector<std::uint8_t> blocks;
 
-  // Boundaries found by the chains of EncodeFrozenChains.
-  std::vector<std::uint32_t> marks = std::vector<std::uint32_t>(kChainPass);
+  // lengths[code]: the number of pixels of the string of `code`.
+  std::vector<std::uint16_t> lengths = std::vector<std::uint16_t>(gif::kMaxCodes, 1);
+
+  // The codes written by the chains of EncodeFrozenChains.
+  std::vector<std::uint16_t> marks = std::vector<std::uint16_t>(kChainPass);
 
   // A row encoded from start to end with the full table: with the code it
   // started from and its pixels, it gives the same codes and the same end
@@ -254,6 +254,7 @@ struct LzwEncoder::State {
       // A miss: write the current code, add the new string, start again.
       packer.Put(code, w);
       next_table[index] = static_cast<std::uint16_t>(assign);
+      lengths[assign] = static_cast<std::uint16_t>(lengths[code] + 1);
       *used_at++ = index;
       // 256, 512, 1024, 2048: the next code is one bit wider.
       if (assign == (std::uint32_t{1} << w)) ++w;
@@ -311,14 +312,14 @@ struct LzwEncoder::State {
   // REQUIRES: kChains * kMinStretch <= n <= kChainPass.
   void EncodeFrozenChains(const std::uint8_t* const px, const std::size_t n, Packer& packer) {
     const std::uint16_t* const next_table = next.data();
-    std::uint32_t* const mark = marks.data();
+    const std::uint16_t* const length = lengths.data();
+    std::uint16_t* const mark = marks.data();
     // Stretch k is px[start[k] .. start[k + 1]); chain k reads it from
-    // first[k] on. A mark is (step << 12) | code: at step t, chain k's miss
-    // at pixel first[k] + t wrote `code`.
+    // first[k] on and writes the codes of its misses from mark + start[k].
     std::size_t start[kChains + 1];
     std::size_t first[kChains];
     std::uint32_t code[kChains];
-    std::uint32_t* out[kChains];
+    std::uint16_t* out[kChains];
     for (int k = 0; k <= kChains; ++k) start[k] = n * static_cast<std::size_t>(k) / kChains;
     first[0] = 0;
     code[0] = static_cast<std::uint32_t>(current);
@@ -333,11 +334,9 @@ struct LzwEncoder::State {
     }
     // One step of one chain, without a branch: the outcome of a lookup
     // cannot be predicted, and four chains would pay for it four times.
-    auto step = [next_table](const std::uint8_t* p, std::uint32_t& c, std::uint32_t*& o,
-                             std::uint32_t tag) {
-      const std::uint32_t pixel = *p & kPixelMask;
-      const std::uint32_t found = next_table[TableIndex(c, pixel)];
-      *o = tag | c;
+    auto step = [next_table](const std::uint8_t* p, std::uint32_t& c, std::uint16_t*& o) {
+      const std::uint32_t found = next_table[TableIndex(c, *p & kPixelMask)];
+      *o = static_cast<std::uint16_t>(c);
       o += found >> gif::kMaxCodeWidth;
       c = found & (gif::kMaxCodes - 1);
     };
@@ -347,53 +346,50 @@ struct LzwEncoder::State {
       const std::uint8_t* p2 = px + first[2];
       const std::uint8_t* p3 = px + first[3];
       std::uint32_t c0 = code[0], c1 = code[1], c2 = code[2], c3 = code[3];
-      std::uint32_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
+      std::uint16_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
       static_assert(kChains == 4);
-      const std::uint32_t tag_end = static_cast<std::uint32_t>(steps << gif::kMaxCodeWidth);
-      for (std::uint32_t tag = 0; tag != tag_end; tag += gif::kMaxCodes) {
-        step(p0++, c0, o0, tag);
-        step(p1++, c1, o1, tag);
-        step(p2++, c2, o2, tag);
-        step(p3++, c3, o3, tag);
+      for (const std::uint8_t* const p0_end = p0 + steps; p0 != p0_end;) {
+        step(p0++, c0, o0);
+        step(p1++, c1, o1);
+        step(p2++, c2, o2);
+        step(p3++, c3, o3);
       }
       code[0] = c0, code[1] = c1, code[2] = c2, code[3] = c3;
       out[0] = o0, out[1] = o1, out[2] = o2, out[3] = o3;
     }
     for (int k = 0; k < kChains; ++k) {
-      for (std::size_t t = steps; first[k] + t < start[k + 1]; ++t) {
-        step(px + first[k] + t, code[k], out[k],
-             static_cast<std::uint32_t>(t << gif::kMaxCodeWidth));
+      for (std::size_t q = first[k] + steps; q < start[k + 1]; ++q) {
+        step(px + q, code[k], out[k]);
       }
     }
 
     packer.PutCodes(mark, out[0]);
     std::uint32_t truth = code[0];
     for (int k = 1; k < kChains; ++k) {
-      const std::uint32_t* b = mark + start[k];
-      const std::uint32_t* const b_end = out[k];
-      const std::uint32_t* join = nullptr;
+      // Chain k's codes end at the pixels where it missed: its first one
+      // (written before it started) at start[k], each later one a code's
+      // length further on. [b, b_end) are the codes after the one ending at
+      // `boundary`.
+      const std::uint16_t* b = mark + start[k];
+      const std::uint16_t* const b_end = out[k];
+      std::size_t boundary = start[k];
+      bool joined = false;
       for (std::size_t q = start[k]; q < start[k + 1]; ++q) {
-        const std::uint32_t pixel = px[q] & kPixelMask;
-        const std::uint32_t found = next_table[TableIndex(truth, pixel)];
+        const std::uint32_t found = next_table[TableIndex(truth, px[q] & kPixelMask)];
         if (found < kMissFlag) {
           truth = found;
           continue;
         }
         packer.Put(truth, gif::kMaxCodeWidth);
-        truth = pixel;
-        if (q == start[k]) {
-          join = b;
-          break;
-        }
-        const std::size_t t = q - first[k];
-        while (b < b_end && (*b >> gif::kMaxCodeWidth) < t) ++b;
-        if (b < b_end && (*b >> gif::kMaxCodeWidth) == t) {
-          join = b + 1;
+        truth = found & (gif::kMaxCodes - 1);
+        while (boundary < q && b < b_end) boundary += length[*b++];
+        if (boundary == q) {
+          joined = true;
           break;
         }
       }
-      if (join != nullptr) {
-        packer.PutCodes(join, b_end);
+      if (joined) {
+        packer.PutCodes(b, b_end);
         truth = code[k];
       }
     }
