@@ -28,7 +28,7 @@ constexpr std::size_t kMinStretch = 32;
 // kReplayArenaBytes, found through kReplaySlots hash slots.
 constexpr std::size_t kReplayRows = 1024;
 constexpr std::size_t kReplaySlots = 4096;
-constexpr std::size_t kReplayArenaBytes = std::size_t{1} << 20;
+constexpr std::size_t kReplayArenaBytes = std::size_t{1} << 19;
 // Replay stays on while hits pay for misses: every frame starts with
 // kReplayCredit, a miss costs 1, a hit earns kReplayHitCredit. At 0 replay is
 // off, except that every kReplayProbeRows-th row is still looked up and
