@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "generation/palette.h"
+#include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
+#include "support/case_names.h"
 
 namespace zorella {
 namespace {
@@ -158,8 +161,8 @@ TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   // A standard decoder reads it too.
   const RunSettings settings = MakeRunSettings(1, 300);
   MemorySink stream;
-  WriteStreamHead(settings, ColourTable{}, stream);
-  WriteFrameHead(settings, stream);
+  WriteStreamHead(settings.picture_size, settings.picture_size, ColourTable{}.bytes(), stream);
+  WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
   LzwEncoder encoder;
   EncodeFrame(field, encoder, stream);
   WriteTrailer(stream);
@@ -349,12 +352,12 @@ Rows CodeBytesAroundBlockEnd(int end_offset, std::uint32_t seed) {
 }
 
 struct FullTableCase {
-  std::string name;
+  std::string label;
   std::function<std::vector<Rows>()> frames;  // encoded in turn by one encoder
   std::function<void(const std::vector<Reference>&)> check_setup = nullptr;
 };
 
-void PrintTo(const FullTableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FullTableCase& c, std::ostream* os) { *os << c.label; }
 
 class LzwFullTableTest : public ::testing::TestWithParam<FullTableCase> {};
 
@@ -550,14 +553,14 @@ std::vector<FullTableCase> FullTableCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LzwFullTableTest, ::testing::ValuesIn(FullTableCases()),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::LabelName<FullTableCase>);
 
 // Frames of the largest job, replayed rows and all, in one stream that
 // giflib decodes to the synthesised pixels.
 TEST(LzwEncoderTest, GiflibDecodesLargestJobFrames) {
   const RunSettings settings = MakeRunSettings(4, 1000);
   MemorySink stream;
-  WriteStreamHead(settings, ColourTable{}, stream);
+  WriteStreamHead(settings.picture_size, settings.picture_size, ColourTable{}.bytes(), stream);
   LzwEncoder encoder;
   FrameSynthesizer synthesizer;
   std::vector<PixelField> fields(4);
@@ -565,7 +568,7 @@ TEST(LzwEncoderTest, GiflibDecodesLargestJobFrames) {
   for (int i = 0; i < 4; ++i) {
     PatternParameters p{1, 2, 3, 30, 1, 0, 0};
     synthesizer.Synthesize(p, 1000, 100, frames[i], i % 2 == 1, fields[i]);
-    WriteFrameHead(settings, stream);
+    WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
     EncodeFrame(fields[i], encoder, stream);
   }
   WriteTrailer(stream);

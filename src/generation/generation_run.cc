@@ -1,0 +1,274 @@
+#include "generation/generation_run.h"
+
+#include <cerrno>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "generation/picture_writer.h"
+#include "platform/file_sink.h"
+
+namespace zorella {
+namespace {
+
+std::string PercentText(int percent) {
+  return std::to_string(percent) + std::string(kPercentTextSuffix);
+}
+
+// floor(numerator / denominator * scale), divided first as the progress
+// display has always done it (29 / 100 * 100 is 28.999..., so 28).
+int ProgressStep(double numerator, double denominator, double scale) {
+  return static_cast<int>(std::floor(numerator / denominator * scale));
+}
+
+}  // namespace
+
+RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path) {
+  RunProblemKind kind;
+  switch (status.error) {
+    case FileSinkError::kCreate:
+      kind = RunProblemKind::kCannotCreate;
+      break;
+    case FileSinkError::kWrite:
+      kind = RunProblemKind::kCannotWrite;
+      break;
+    case FileSinkError::kDiskFull:
+      kind = RunProblemKind::kDiskFull;
+      break;
+    default:
+      kind = RunProblemKind::kCannotSave;
+      break;
+  }
+  return RunProblem{kind, std::string(target_path), status.Describe()};
+}
+
+RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
+  return MessageFor(OutputProblem(status, target_path));
+}
+
+GenerationRun::GenerationRun(RunView& view, RandomSource& random)
+    : view_(view),
+      random_(random),
+      own_files_(std::make_unique<RealFileSystem>()),
+      files_(*own_files_) {}
+
+GenerationRun::GenerationRun(RunView& view, RandomSource& random, FileSystem& files)
+    : view_(view), random_(random), files_(files) {}
+
+GenerationRun::~GenerationRun() = default;
+
+void GenerationRun::Command1_Click() {
+  if (ended_) return;
+  frame_step_ = 0;
+  overall_step_ = 0;
+  percent_done_ = 0;
+  view_.EnableRepeat();
+  symmetry_choices_ = SymmetryChoicesFor(view_.CarpetChecked());
+  if (!view_.RepeatChecked()) NewPatternParameters(parameters_, symmetry_choices_, random_);
+  if (run_active_) {
+    StopRequest();
+  } else {
+    StartRun();
+  }
+}
+
+void GenerationRun::Timer1_Timer() {
+  if (ended_) return;
+  view_.SetStartColour(view_.StartColour() == StartButtonColour::kInfoBackground
+                           ? StartButtonColour::kBlink
+                           : StartButtonColour::kInfoBackground);
+}
+
+void GenerationRun::ResetProgress() {
+  file_exists_ = false;
+  frame_step_ = 0;
+  view_.ShowFrameProgress(0);
+  view_.ShowOverallProgress(0);
+}
+
+void GenerationRun::StopRequest() {
+  view_.SetStartCaption(kStartCaption);
+  run_active_ = false;
+  // The stream is abandoned at once; the suspended run discards it again
+  // (harmlessly) when it notices the cleared flag.
+  if (active_output_ != nullptr) active_output_->Discard();
+  view_.SetWindowCaption(kWindowCaption);
+  ShowIdleProgress();
+}
+
+void GenerationRun::ShowIdleProgress() {
+  view_.ShowFrameProgress(0);
+  view_.ShowOverallProgress(0);
+  view_.SetPercentText("");
+  view_.SetFrameText("");
+}
+
+void GenerationRun::RefuseStart(const RunProblem& problem) {
+  view_.ShowProblem(problem);
+  run_active_ = false;
+  view_.SetStartCaption(kStartCaption);
+  view_.StopBlinkTimer();
+  view_.SetStartColour(StartButtonColour::kIdle);
+}
+
+void GenerationRun::StartRun() {
+  run_active_ = true;
+  view_.StartBlinkTimer();
+  view_.SetStartCaption(kStopCaption);
+
+  auto checked = CheckRunInput(view_.PictureCountText(), view_.PictureSizeText());
+  if (const auto* refusal = std::get_if<RunProblem>(&checked)) {
+    RefuseStart(*refusal);
+    return;
+  }
+  settings_ = std::get<RunSettings>(checked);
+  target_path_ = view_.TargetPathText();
+  start_file_number_ = view_.FileNumber();
+  view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
+
+  if (files_.Lookup(target_path_) == EntryLookup::kPresent) {
+    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
+    file_exists_ = true;
+    FinishRun();
+    return;
+  }
+
+  if (target_path_.empty()) {
+    FailRun({FileSinkError::kCreate, ENOENT}, nullptr);
+    return;
+  }
+  std::unique_ptr<SafeFile> output = files_.NewSafeFile(target_path_);
+  if (!output->status().ok()) {
+    FailRun(output->status(), output.get());
+    return;
+  }
+  // Nested runs (a START press while a stopped run is still unwinding) each
+  // have their own stream; the stop request always aims at the newest.
+  SafeFile* const outer_output = active_output_;
+  active_output_ = output.get();
+  struct Restore {
+    SafeFile*& slot;
+    SafeFile* value;
+    ~Restore() { slot = value; }
+  } restore{active_output_, outer_output};
+
+  PictureWriter writer(settings_, parameters_, *output);
+  writer.BeginStream(view_.Brightness(), view_.Contrast());
+  view_.SetPercentText(PercentText(0));
+
+  const int count = settings_.picture_count;
+  const int size = settings_.picture_size;
+  const double total = static_cast<double>(count) * size;
+  for (int frame = 1; frame <= count; ++frame) {
+    current_frame_ = frame;
+    current_row_ = 0;
+    view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
+    writer.BeginFrame(frame, view_.CarpetChecked());
+    for (int row = 1; row <= size; ++row) {
+      if (Interrupted(*output)) return;
+      const int f = ProgressStep(row, size, kProgressSteps);
+      if (f != frame_step_) {
+        frame_step_ = f;
+        view_.ShowFrameProgress(f);
+      }
+      const double done = static_cast<double>(frame - 1) * size + row;
+      const int p = ProgressStep(done, total, 100);
+      if (p != percent_done_) {
+        percent_done_ = p;
+        view_.SetPercentText(PercentText(p));
+      }
+      const int o = ProgressStep(done, total, kProgressSteps);
+      if (o != overall_step_) {
+        overall_step_ = o;
+        view_.ShowOverallProgress(o);
+      }
+      writer.EncodeRow(row);
+      current_row_ = row;
+      view_.Yield();
+    }
+    if (Interrupted(*output)) return;
+    writer.EndFrame();
+  }
+  writer.Finish();
+
+  const FileSinkStatus committed = output->Commit();
+  if (committed.error == FileSinkError::kExists) {
+    // Someone put an entry at the target meanwhile: it stays, and the run
+    // ends as if it had been there at the start.
+    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
+    file_exists_ = true;
+  } else if (!committed.ok()) {
+    FailRun(committed, output.get());
+    return;
+  }
+  FinishRun();
+}
+
+bool GenerationRun::Interrupted(SafeFile& output) {
+  if (ended_) {
+    // An inner run has already ended the program.
+    output.Discard();
+    return true;
+  }
+  if (!run_active_) {
+    AbortRun(AbortReason::kStop, output);
+    return true;
+  }
+  if (!alive_) {
+    AbortRun(AbortReason::kClose, output);
+    return true;
+  }
+  if (!output.status().ok()) {
+    FailRun(output.status(), &output);
+    return true;
+  }
+  return false;
+}
+
+void GenerationRun::AbortRun(AbortReason reason, SafeFile& output) {
+  output.Discard();
+  view_.SetStartColour(StartButtonColour::kIdle);
+  view_.ShowProblem(
+      {reason == AbortReason::kStop ? RunProblemKind::kStopped : RunProblemKind::kClosed, {}, {}});
+  view_.StopBlinkTimer();
+  if (reason == AbortReason::kClose) {
+    ended_ = true;
+    view_.EndProgram();
+  }
+}
+
+void GenerationRun::FinishRun() {
+  RestoreIdleWindow();
+  view_.RefreshFileList();
+  run_active_ = false;
+  view_.ProposeNextFreeName();
+  if (file_exists_) {
+    file_exists_ = false;
+  } else if (view_.OpenAtEndChecked()) {
+    view_.WritePreviewPage(target_path_);
+  } else {
+    view_.ShowCompletion(start_file_number_);
+  }
+  if (view_.AboutShown()) view_.HideOverallProgress();
+}
+
+void GenerationRun::FailRun(const FileSinkStatus& status, SafeFile* output) {
+  if (output != nullptr) output->Discard();
+  view_.ShowProblem(OutputProblem(status, target_path_));
+  run_active_ = false;
+  RestoreIdleWindow();
+  if (view_.AboutShown()) view_.HideOverallProgress();
+}
+
+void GenerationRun::RestoreIdleWindow() {
+  view_.SetPercentText("");
+  view_.SetFrameText("");
+  view_.ShowFrameProgress(0);
+  view_.ShowOverallProgress(0);
+  view_.SetWindowCaption(kWindowCaption);
+  view_.SetStartCaption(kStartCaption);
+  view_.StopBlinkTimer();
+  view_.SetStartColour(StartButtonColour::kIdle);
+}
+
+}  // namespace zorella

@@ -1,0 +1,438 @@
+#include "platform/file_sink.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zorella {
+namespace {
+
+std::string_view ErrorName(FileSinkError error) {
+  switch (error) {
+    case FileSinkError::kNone:
+      return "ok";
+    case FileSinkError::kCreate:
+      return "cannot create the file";
+    case FileSinkError::kWrite:
+      return "write failed";
+    case FileSinkError::kDiskFull:
+      return "disk full";
+    case FileSinkError::kExists:
+      return "the target already exists";
+    case FileSinkError::kLink:
+      return "cannot give the file its name";
+    case FileSinkError::kClose:
+      return "close failed";
+    case FileSinkError::kDiscarded:
+      return "the stream was discarded";
+  }
+  return "unknown error";
+}
+
+#ifndef _WIN32
+bool IsSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Writes all of [data, data + size); on failure returns false with errno set.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The process's umask, read without changing it (umask(2) would race with
+// other threads that create files).
+mode_t CurrentUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return 022;
+  char line[256];
+  unsigned mask = 022;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+  }
+  std::fclose(status);
+  return static_cast<mode_t>(mask & 0777);
+}
+
+FileSinkStatus LinkFailure(int error) {
+  if (error == EEXIST) return {FileSinkError::kExists, error};
+  return {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kLink, error};
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Last resort for file systems that have neither a no-replace rename nor hard
+// links: an exclusively created target filled from the temporary file. The
+// target may be seen half-written for a moment, but nothing is replaced, and
+// a failure removes the target again.
+FileSinkStatus CopyExclusive(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return {FileSinkError::kLink, errno};
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return {error == EEXIST ? FileSinkError::kExists : FileSinkError::kLink, error};
+  }
+  FileSinkStatus status;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      status = {FileSinkError::kWrite, errno};
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAll(out, block, static_cast<std::size_t>(got))) {
+      status = {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+      break;
+    }
+  }
+  if (status.ok() && ::fsync(out) != 0 && errno != EINVAL) {
+    status = {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+  }
+  if (::close(out) != 0 && status.ok()) status = {FileSinkError::kClose, errno};
+  ::close(in);
+  if (!status.ok()) ::unlink(to.c_str());
+  return status;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // durability of the new name only; the file itself is synced
+  ::close(fd);
+}
+#endif
+
+}  // namespace
+
+EntryLookup RealFileSystem::Lookup(const std::string& path) const {
+  return PosixFileSearch().Lookup(path);
+}
+
+std::unique_ptr<SafeFile> RealFileSystem::NewSafeFile(const std::string& target_path) {
+  return std::make_unique<FileSink>(target_path, options_);
+}
+
+std::string TargetFolder(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+std::string FileSinkStatus::Describe() const {
+  std::string text(ErrorName(error));
+  if (system_error != 0) {
+#ifdef _WIN32
+    text += ": system error " + std::to_string(system_error);
+#else
+    text += ": ";
+    text += std::strerror(system_error);
+#endif
+  }
+  return text;
+}
+
+FileSink::FileSink(std::string target_path, FileSinkOptions options)
+    : target_path_(std::move(target_path)), options_(options) {
+  if (options_.buffer_bytes == 0) options_.buffer_bytes = 1;
+  buffer_.reserve(options_.buffer_bytes);
+  Open();
+}
+
+FileSink::~FileSink() {
+  if (!finished_) Discard();
+}
+
+void FileSink::Fail(FileSinkError error, int system_error) {
+  if (status_.ok()) status_ = {error, system_error};
+  Release();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+}
+
+void FileSink::Append(std::span<const std::uint8_t> bytes) {
+  if (!status_.ok() || finished_ || sealed_ || bytes.empty()) return;
+  if (buffer_.size() + bytes.size() > options_.buffer_bytes) {
+    if (!Flush()) return;
+  }
+  if (bytes.size() >= options_.buffer_bytes) {
+#ifdef _WIN32
+    buffer_.assign(bytes.begin(), bytes.end());
+    Flush();
+#else
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+      Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
+      return;
+    }
+    StartWriteback(bytes.size());
+#endif
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void FileSink::Discard() {
+  finished_ = true;
+  Release();
+  if (status_.ok()) status_ = {FileSinkError::kDiscarded, 0};
+  buffer_.clear();
+}
+
+FileSinkStatus FileSink::Commit() {
+  const FileSinkStatus status = CommitTo(target_path_);
+  if (!finished_) {  // the name is taken: this sink gives up here
+    finished_ = true;
+    Fail(status.error, status.system_error);
+  }
+  return status;
+}
+
+FileSinkStatus FileSink::CommitTo(std::string target_path) {
+  if (finished_) return {FileSinkError::kDiscarded, 0};
+  if (TargetFolder(target_path) != TargetFolder(target_path_)) {
+    finished_ = true;
+    Fail(FileSinkError::kLink, EXDEV);
+    return status_;
+  }
+  target_path_ = std::move(target_path);
+  if (!sealed_) {
+    if (!status_.ok() || !Flush()) {
+      finished_ = true;
+      Release();
+      return status_;
+    }
+    const FileSinkStatus sealed = Seal();
+    if (!sealed.ok()) {
+      finished_ = true;
+      Fail(sealed.error, sealed.system_error);
+      return sealed;
+    }
+    sealed_ = true;
+  }
+  const FileSinkStatus linked = Link();
+  if (linked.error == FileSinkError::kExists) return linked;  // kept for another name
+  finished_ = true;
+  if (!linked.ok()) Fail(linked.error, linked.system_error);
+  Release();
+  return linked;
+}
+
+#ifndef _WIN32
+
+void FileSink::Open() {
+  const std::string folder = TargetFolder(target_path_);
+  if (options_.temporary == FileSinkTemporary::kAuto) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Naming the unnamed file later goes through /proc; without /proc it
+    // could never get a name, so use a hidden name instead.
+    if (fd_ >= 0 && ::access(ProcPath(fd_).c_str(), F_OK) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) return;
+  }
+  // A name that starts with a dot and contains no ".gif" in any letter case.
+  std::string name = folder + "/.zorella-XXXXXX.part";
+  fd_ = ::mkostemps(name.data(), 5, O_CLOEXEC);
+  if (fd_ < 0) {
+    Fail(FileSinkError::kCreate, errno);
+    return;
+  }
+  temporary_path_ = name;
+  // mkostemps makes the file 0600; give it the mode a plain create would.
+  ::fchmod(fd_, 0666 & ~CurrentUmask());
+}
+
+bool FileSink::Flush() {
+  if (buffer_.empty()) return true;
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+    Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
+    return false;
+  }
+  StartWriteback(buffer_.size());
+  buffer_.clear();
+  return true;
+}
+
+void FileSink::StartWriteback(std::size_t written) {
+  written_ += written;
+#ifdef __linux__
+  // Hands what has piled up to the disk now, without waiting for it, so that
+  // the disk writes while the picture is still being made and the sync at
+  // Commit() waits only for the last piece. A file system that cannot do it
+  // says so here; Commit()'s fsync reports any real failure.
+  if (written_ - writeback_from_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off64_t>(writeback_from_),
+                      static_cast<off64_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_from_ = written_;
+  }
+#endif
+}
+
+void FileSink::Release() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_path_.empty()) {
+    ::unlink(temporary_path_.c_str());
+    temporary_path_.clear();
+  }
+}
+
+FileSinkStatus FileSink::Seal() {
+  // EINVAL: the file cannot be synced (not a regular file system); the data
+  // then is as safe as the medium makes it.
+  if (::fsync(fd_) != 0 && errno != EINVAL) {
+    return {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+  }
+  if (temporary_path_.empty()) return {};  // the unnamed file stays open until it has a name
+  const int closed = ::close(fd_);
+  const int close_error = errno;
+  fd_ = -1;
+  if (closed != 0 && close_error != EINTR) return {FileSinkError::kClose, close_error};
+  return {};
+}
+
+FileSinkStatus FileSink::Link() {
+  const std::string folder = TargetFolder(target_path_);
+  if (temporary_path_.empty()) {
+    // Unnamed file: linkat never replaces an existing entry (EEXIST).
+    if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), AT_FDCWD, target_path_.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+      return LinkFailure(errno);
+    }
+    const int closed = ::close(fd_);
+    const int close_error = errno;
+    fd_ = -1;
+    if (closed != 0 && close_error != EINTR) {
+      ::unlink(target_path_.c_str());  // the name this sink has just made
+      return {FileSinkError::kClose, close_error};
+    }
+    SyncFolder(folder);
+    return {};
+  }
+
+  if (::renameat2(AT_FDCWD, temporary_path_.c_str(), AT_FDCWD, target_path_.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    temporary_path_.clear();
+    SyncFolder(folder);
+    return {};
+  }
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return LinkFailure(error);
+  // No no-replace rename here: a hard link also refuses to replace.
+  if (::link(temporary_path_.c_str(), target_path_.c_str()) == 0) {
+    SyncFolder(folder);
+    return {};  // Release() removes the temporary name
+  }
+  error = errno;
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return LinkFailure(error);
+  const FileSinkStatus copied = CopyExclusive(temporary_path_, target_path_);
+  if (copied.ok()) SyncFolder(folder);
+  return copied;
+}
+
+#else  // _WIN32
+
+void FileSink::Open() {
+  const std::string folder = TargetFolder(target_path_);
+  const DWORD process = GetCurrentProcessId();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "\\.zorella-" + std::to_string(process) + "-" +
+                       std::to_string(GetTickCount64()) + "-" + std::to_string(attempt) + ".part";
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = handle;
+      temporary_path_ = name;
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  Fail(FileSinkError::kCreate, static_cast<int>(GetLastError()));
+}
+
+bool FileSink::Flush() {
+  const std::uint8_t* data = buffer_.data();
+  std::size_t size = buffer_.size();
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0) {
+      const DWORD error = GetLastError();
+      Fail(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? FileSinkError::kDiskFull
+                                                                       : FileSinkError::kWrite,
+           static_cast<int>(error));
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  buffer_.clear();
+  return true;
+}
+
+void FileSink::Release() {
+  if (handle_ != nullptr) {
+    CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+  if (!temporary_path_.empty()) {
+    DeleteFileA(temporary_path_.c_str());
+    temporary_path_.clear();
+  }
+}
+
+FileSinkStatus FileSink::Seal() {
+  if (!FlushFileBuffers(handle_)) return {FileSinkError::kWrite, static_cast<int>(GetLastError())};
+  const BOOL closed = CloseHandle(handle_);
+  handle_ = nullptr;
+  if (!closed) return {FileSinkError::kClose, static_cast<int>(GetLastError())};
+  SetFileAttributesA(temporary_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return {};
+}
+
+FileSinkStatus FileSink::Link() {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace.
+  if (!MoveFileExA(temporary_path_.c_str(), target_path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    return {error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FileSinkError::kExists
+                                                                        : FileSinkError::kLink,
+            static_cast<int>(error)};
+  }
+  temporary_path_.clear();
+  return {};
+}
+
+#endif
+
+}  // namespace zorella

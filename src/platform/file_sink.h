@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace zorella {
+
+// How the temporary file is made. kAuto is what real callers want; the other
+// value exists so that the path taken on file systems without unnamed files
+// (vfat, exFAT, NFS, FUSE) can be exercised anywhere.
+enum class FileSinkTemporary {
+  kAuto,  // an unnamed file (Linux O_TMPFILE) where the file system has them, else a hidden name
+  kHiddenName  // always a hidden name
+};
+
+struct FileSinkOptions {
+  FileSinkTemporary temporary = FileSinkTemporary::kAuto;
+  std::size_t buffer_bytes = 64 * 1024;
+};
+
+// The folder that `target_path` lies in, where a FileSink for it keeps its
+// temporary file: "." for a bare name, "/" for a name in the root.
+std::string TargetFolder(const std::string& target_path);
+
+// A picture file that appears whole or not at all, and never in place of
+// anything that already exists.
+//
+// The constructor makes a temporary file in the target's folder: an unnamed
+// one where the system allows it, otherwise one under a hidden name
+// (".zorella-XXXXXX.part") that the file list's "*.GIF*" pattern does not
+// show. Append() buffers and writes into it. Commit() flushes, syncs it to the
+// disk and gives it the target name with an operation that fails rather than
+// replace an existing entry (a file, a hidden file, a folder, a link, also a
+// dangling one). Until Commit() succeeds, nothing exists under the target name
+// that this sink made.
+//
+// Errors are values. The first failure (create, write, full disk) is
+// remembered, later appends are ignored (as ByteSink says) and the temporary
+// file is removed at once; status() tells the failure so far and Commit()
+// returns it. Commit() reports success only when every byte was written,
+// synced and closed without error and the target name now holds exactly this
+// stream. On every failure the target name is left as it was and no
+// temporary file remains.
+//
+// Discard(), the destructor without a successful Commit(), and every failed
+// Commit() remove the sink's own temporary file and nothing else; they are the
+// way to abandon a stream (a stop, a closing window). A process killed at any
+// moment leaves no file under the target name; with an unnamed temporary file
+// it leaves nothing at all, with a hidden name it may leave that hidden file.
+// (One exception: on a file system with neither a no-replace rename nor hard
+// links, Commit() copies the stream into an exclusively created target, and
+// a kill during that copy leaves the part copied so far.)
+//
+// Not thread-safe: one thread appends and commits. The target's folder must
+// stay the same folder while the stream is written.
+class FileSink final : public SafeFile {
+ public:
+  explicit FileSink(std::string target_path, FileSinkOptions options = {});
+  ~FileSink() override;
+
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  using ByteSink::Append;
+  void Append(std::span<const std::uint8_t> bytes) override;
+
+  // Completes the stream under the target name (see above). Callable once;
+  // a second call returns kDiscarded.
+  FileSinkStatus Commit() override;
+
+  // See SafeFile. target_path() is the name last tried.
+  FileSinkStatus CommitTo(std::string target_path) override;
+
+  // Abandons the stream and removes the temporary file. Idempotent.
+  void Discard() override;
+
+  // The first failure so far, or kNone.
+  FileSinkStatus status() const override { return status_; }
+  const std::string& target_path() const { return target_path_; }
+  // Empty while the temporary file is unnamed, or after it is gone.
+  const std::string& temporary_path() const { return temporary_path_; }
+
+ private:
+  void Open();
+  bool Flush();
+  void Fail(FileSinkError error, int system_error);
+  void Release();
+  FileSinkStatus Seal();
+  FileSinkStatus Link();
+  // Counts `written` more bytes in the file and starts their writeback to
+  // the disk once kWritebackBytes have piled up.
+  void StartWriteback(std::size_t written);
+
+  static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
+
+  std::string target_path_;
+  FileSinkOptions options_;
+  FileSinkStatus status_;
+  std::vector<std::uint8_t> buffer_;
+  std::string temporary_path_;  // hidden-name mode only
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  bool finished_ = false;  // committed or discarded
+  bool sealed_ = false;    // every byte written and synced; only the name is missing
+  std::uint64_t written_ = 0;         // bytes written into the file so far
+  std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
+};
+
+// The file system of this machine: PosixFileSearch's lookup, and FileSink
+// (with `options`) for every safe file.
+class RealFileSystem final : public FileSystem {
+ public:
+  explicit RealFileSystem(FileSinkOptions options = {}) : options_(options) {}
+
+  EntryLookup Lookup(const std::string& path) const override;
+  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override;
+
+ private:
+  FileSinkOptions options_;
+};
+
+}  // namespace zorella

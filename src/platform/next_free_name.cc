@@ -1,0 +1,30 @@
+#include "platform/next_free_name.h"
+
+#include <limits>
+
+namespace zorella {
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || (path.back() != kPathSeparator && path.back() != '/')) {
+    path += kPathSeparator;
+  }
+  path += name;
+  return path;
+}
+
+std::string PictureName(int number) { return "Phone_" + std::to_string(number) + ".GIF"; }
+
+NameProposal NextFreeName(std::string_view folder, const FileSearch& search) {
+  NameProposal proposal;
+  for (int n = 1;; ++n) {
+    proposal.number = n;
+    proposal.path = JoinPath(folder, PictureName(n));
+    if (n == std::numeric_limits<int>::max() ||
+        search.Lookup(proposal.path) != EntryLookup::kPresent) {
+      return proposal;
+    }
+  }
+}
+
+}  // namespace zorella

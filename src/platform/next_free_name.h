@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_search.h"
+
+namespace zorella {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// folder + separator + name, without doubling a separator that ends `folder`
+// (the root "/" or a drive "C:\").
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// "Phone_" + n + ".GIF", n in decimal.
+std::string PictureName(int number);
+
+struct NameProposal {
+  int number = 1;    // the n of the proposal
+  std::string path;  // folder joined with PictureName(number)
+};
+
+// The lowest n from 1 up whose "Phone_" + n + ".GIF" has no entry of any kind
+// in `folder`: a file, a folder or a link of that name takes the number, so the
+// proposal is always one that a run may write. The folder is never listed;
+// candidates are tried one by one. A lookup that fails ends the scan at that
+// candidate (the run's own existence check then has the last word), so the
+// scan always ends.
+NameProposal NextFreeName(std::string_view folder, const FileSearch& search);
+
+}  // namespace zorella

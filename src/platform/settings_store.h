@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "shared/limits.h"
+
+namespace zorella {
+
+// The per-user settings store: text values addressed by application, section
+// and key. All of this program's values live under the application
+// kSettingsApplication ("tavrenol"), in the sections and keys named in
+// shared/limits.h.
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+
+  // The stored text, or `default_value` when the key is absent. Reading never
+  // writes anything back.
+  virtual std::string Read(std::string_view application, std::string_view section,
+                           std::string_view key, std::string_view default_value) const = 0;
+
+  // Creates or replaces the value.
+  virtual void Write(std::string_view application, std::string_view section, std::string_view key,
+                     std::string_view value) = 0;
+};
+
+// Keeps the values in memory; the double for tests and for tools that must not
+// touch the user's store.
+class MemorySettingsStore final : public SettingsStore {
+ public:
+  std::string Read(std::string_view application, std::string_view section, std::string_view key,
+                   std::string_view default_value) const override {
+    auto it = values_.find({std::string(application), std::string(section), std::string(key)});
+    return it == values_.end() ? std::string(default_value) : it->second;
+  }
+
+  void Write(std::string_view application, std::string_view section, std::string_view key,
+             std::string_view value) override {
+    values_[{std::string(application), std::string(section), std::string(key)}] =
+        std::string(value);
+  }
+
+  // True when the key holds a value.
+  bool Has(std::string_view application, std::string_view section, std::string_view key) const {
+    return values_.count({std::string(application), std::string(section), std::string(key)}) != 0;
+  }
+
+ private:
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
+};
+
+}  // namespace zorella

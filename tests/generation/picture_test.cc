@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "generation/palette.h"
+#include "generation/picture_writer.h"
+#include "generation/reference_synthesis.h"
+#include "gif/comment.h"
+#include "gif/gif_test_support.h"
+#include "gif/stream_writer.h"
+#include "support/case_names.h"
+
+namespace zorella {
+namespace {
+
+using testing::Bytes;
+
+struct PictureRun {
+  const char* label;
+  int count;
+  int size;
+  bool carpet;
+  PatternParameters parameters;
+  int brightness = 0;
+  int contrast = 100;
+};
+
+std::ostream& operator<<(std::ostream& out, const PictureRun& run) {
+  return out << run.count << " x " << run.size << (run.carpet ? " carpet " : " plain ")
+             << FormatPatternCode(run.parameters);
+}
+
+class PictureTest : public ::testing::TestWithParam<PictureRun> {};
+
+// Writes a whole picture to memory and reads it back three ways: block by
+// block, with our own code-stream decoder, and with giflib.
+TEST_P(PictureTest, DecodesToThePixelFields) {
+  const PictureRun& run = GetParam();
+  const RunSettings settings = MakeRunSettings(run.count, run.size);
+  PatternParameters parameters = run.parameters;
+  MemorySink sink;
+  ASSERT_TRUE(WritePicture(settings, parameters,
+                           PictureOptions{run.carpet, run.brightness, run.contrast}, sink));
+  const Bytes& stream = sink.bytes();
+  if (run.count > 1) {
+    EXPECT_EQ(parameters.WaveIndex, 0);
+  }
+
+  // The frames the picture must hold.
+  std::vector<Bytes> expected;
+  PatternParameters reference = run.parameters;
+  for (int frame = 1; frame <= run.count; ++frame) {
+    expected.push_back(testing::ReferenceFrame(reference, run.size, run.count, frame, run.carpet));
+  }
+  const ColourTable colours = ComputeColourTable(run.parameters, run.brightness, run.contrast);
+
+  // Block by block.
+  const testing::StreamLayout layout = testing::WalkStream(stream);
+  ASSERT_TRUE(layout.ok) << layout.error;
+  EXPECT_EQ(layout.comment, CommentText());
+  ASSERT_EQ(layout.frames.size(), static_cast<std::size_t>(run.count));
+  std::size_t length = 416 + 4 + CommentText().size() + 1;
+  for (int f = 0; f < run.count; ++f) {
+    const testing::FrameBlocks& frame = layout.frames[f];
+    MemorySink frame_head;
+    WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, frame_head);
+    EXPECT_EQ(frame.head, frame_head.bytes()) << "frame " << f + 1;
+    for (int size : frame.sizes) ASSERT_EQ(size, 254) << "frame " << f + 1;
+    EXPECT_EQ(frame.data.front(), 0x80);
+    const testing::DecodedFrame decoded = testing::DecodeCodeStream(frame.data);
+    ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
+    ASSERT_EQ(decoded.pixels, expected[f]) << "frame " << f + 1;
+    const std::size_t n = decoded.code_bytes;
+    EXPECT_EQ(frame.length, 20 + 255 * (n / 254 + 1)) << "frame " << f + 1;
+    length += 20 + 255 * (n / 254 + 1);
+  }
+  EXPECT_EQ(stream.size(), length);
+
+  // giflib.
+  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream);
+  ASSERT_TRUE(picture.ok) << "giflib error " << picture.error;
+  EXPECT_EQ(picture.width, run.size);
+  EXPECT_EQ(picture.height, run.size);
+  EXPECT_EQ(picture.colours, Bytes(colours.rgb.begin(), colours.rgb.end()));
+  ASSERT_EQ(picture.frames.size(), static_cast<std::size_t>(run.count));
+  for (int f = 0; f < run.count; ++f) {
+    ASSERT_EQ(picture.frames[f], expected[f]) << "giflib, frame " << f + 1;
+  }
+  EXPECT_EQ(picture.delays, std::vector<int>(run.count, settings.frame_delay));
+  EXPECT_EQ(picture.disposals, std::vector<int>(run.count, DISPOSE_BACKGROUND));
+  EXPECT_EQ(picture.comments, std::vector<std::string>{CommentText()});
+  const std::string id = "NETSCAPE2.0";
+  EXPECT_EQ(picture.application_blocks,
+            (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PictureTest,
+    ::testing::Values(
+        PictureRun{"still 10 plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
+        PictureRun{"still 10 carpet low contrast", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
+        PictureRun{"still 127 carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
+        PictureRun{"still 128 darkest", 1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
+        PictureRun{"3 frames 128 carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
+        PictureRun{"4 frames 256 plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
+        PictureRun{"2 frames 256 carpet", 2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
+        PictureRun{"100 frames 10 carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
+        PictureRun{"66 frames 20 plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
+        PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
+        PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}),
+    test_support::LabelName<PictureRun>);
+
+TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
+  const RunSettings settings = MakeRunSettings(3, 12);
+  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+  std::vector<std::pair<int, int>> seen;
+  MemorySink complete;
+  EXPECT_TRUE(WritePicture(settings, parameters, {}, complete, [&](int frame, int row) {
+    seen.emplace_back(frame, row);
+    return true;
+  }));
+  ASSERT_EQ(seen.size(), 36u);
+  EXPECT_EQ(seen.front(), (std::pair{1, 1}));
+  EXPECT_EQ(seen.back(), (std::pair{3, 12}));
+
+  MemorySink stopped;
+  EXPECT_FALSE(WritePicture(settings, parameters, {}, stopped,
+                            [](int frame, int row) { return !(frame == 2 && row == 5); }));
+  EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
+}
+
+TEST(WritePictureTest, RepeatedParametersGiveTheSameFile) {
+  const RunSettings settings = MakeRunSettings(2, 50);
+  PatternParameters first{1, 2, 3, 4, 1, 2, 0};
+  PatternParameters second = first;
+  MemorySink a;
+  MemorySink b;
+  WritePicture(settings, first, {true, 10, 60}, a);
+  WritePicture(settings, second, {true, 10, 60}, b);
+  EXPECT_EQ(a.bytes(), b.bytes());
+  // Only the colour table changes with brightness and contrast.
+  MemorySink c;
+  PatternParameters third = first;
+  WritePicture(settings, third, {true, -20, 30}, c);
+  ASSERT_EQ(a.bytes().size(), c.bytes().size());
+  for (std::size_t i = 0; i < a.bytes().size(); ++i) {
+    if (i >= 13 && i < 397) continue;
+    ASSERT_EQ(a.bytes()[i], c.bytes()[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace zorella

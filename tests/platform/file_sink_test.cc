@@ -1,0 +1,281 @@
+#include "platform/file_sink.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/private_mounts.h"
+#include "support/temp_folder.h"
+
+namespace zorella {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(std::size_t count, unsigned seed = 1) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  return bytes;
+}
+
+using test_support::BindReadOnly;
+using test_support::Entries;
+using test_support::PrivateMounts;
+using test_support::Slurp;
+using test_support::TempFolder;
+using test_support::Unmount;
+using test_support::WriteText;
+
+// The file list shows names matching "*.GIF*" in any letter case.
+bool ListedAsPicture(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name.find(".GIF") != std::string::npos;
+}
+
+class FileSinkTest : public ::testing::TestWithParam<FileSinkTemporary> {
+ protected:
+  FileSinkOptions Options(std::size_t buffer_bytes = 4096) const {
+    return {.temporary = GetParam(), .buffer_bytes = buffer_bytes};
+  }
+  fs::path Target() const { return folder_.path() / "Phone_1.GIF"; }
+
+  TempFolder folder_{"file_sink_test_"};
+};
+
+TEST_P(FileSinkTest, CommitPublishesEveryByteUnderTheTargetName) {
+  const std::vector<std::uint8_t> bytes = Bytes(100'000);
+  FileSink sink(Target().string(), Options());
+  ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
+  // Pieces smaller than, equal to and larger than the buffer, and single bytes.
+  std::size_t at = 0;
+  for (std::size_t piece : {1u, 7u, 4096u, 4095u, 10'000u, 1u, 3u}) {
+    sink.Append(std::span(bytes).subspan(at, piece));
+    at += piece;
+  }
+  for (; at < 50'000; ++at) sink.Append(bytes[at]);
+  sink.Append(std::span(bytes).subspan(at));
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Target())));
+  const FileSinkStatus status = sink.Commit();
+  ASSERT_TRUE(status.ok()) << status.Describe();
+  EXPECT_EQ(Slurp(Target()), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
+  EXPECT_TRUE(sink.temporary_path().empty());
+
+  // The mode of a plain create: 0666 less the umask.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::stat(Target().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+  EXPECT_EQ(sink.Commit().error, FileSinkError::kDiscarded) << "a second commit";
+  EXPECT_EQ(Slurp(Target()), std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_P(FileSinkTest, WhileWritingNothingLooksLikeAPicture) {
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(20'000));
+  for (const std::string& name : Entries(folder_.path())) {
+    EXPECT_FALSE(ListedAsPicture(name)) << name;
+    EXPECT_EQ(name.front(), '.') << name << " is not hidden";
+  }
+  if (GetParam() == FileSinkTemporary::kHiddenName) {
+    EXPECT_EQ(Entries(folder_.path()).size(), 1u);
+    EXPECT_FALSE(sink.temporary_path().empty());
+  }
+  ASSERT_TRUE(sink.Commit().ok());
+}
+
+TEST_P(FileSinkTest, DiscardAndDestructorLeaveNothing) {
+  {
+    FileSink sink(Target().string(), Options());
+    sink.Append(Bytes(10'000));
+  }
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(10'000));
+  sink.Discard();
+  sink.Discard();
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+  EXPECT_EQ(sink.Commit().error, FileSinkError::kDiscarded);
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+}
+
+// Every kind of entry that may already sit at the target name.
+enum class Entry { kFile, kFolder, kLinkToFile, kDanglingLink };
+
+TEST_P(FileSinkTest, NeverReplacesAnExistingEntry) {
+  for (Entry kind : {Entry::kFile, Entry::kFolder, Entry::kLinkToFile, Entry::kDanglingLink}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempFolder folder("file_sink_test_");
+    const fs::path target = folder.path() / "Phone_1.GIF";
+    const fs::path other = folder.path() / "other.txt";
+    switch (kind) {
+      case Entry::kFile:
+        WriteText(target, "precious");
+        break;
+      case Entry::kFolder:
+        fs::create_directory(target);
+        break;
+      case Entry::kLinkToFile:
+        WriteText(other, "precious");
+        fs::create_symlink(other, target);
+        break;
+      case Entry::kDanglingLink:
+        fs::create_symlink(folder.path() / "nowhere", target);
+        break;
+    }
+    const std::vector<std::string> before = Entries(folder.path());
+
+    FileSink sink(target.string(), Options());
+    sink.Append(Bytes(10'000));
+    const FileSinkStatus status = sink.Commit();
+    EXPECT_EQ(status.error, FileSinkError::kExists) << status.Describe();
+
+    EXPECT_EQ(Entries(folder.path()), before);
+    switch (kind) {
+      case Entry::kFile:
+        EXPECT_EQ(Slurp(target), "precious");
+        break;
+      case Entry::kFolder:
+        EXPECT_TRUE(fs::is_empty(target));
+        break;
+      case Entry::kLinkToFile:
+        EXPECT_EQ(fs::read_symlink(target), other);
+        EXPECT_EQ(Slurp(other), "precious");
+        break;
+      case Entry::kDanglingLink:
+        EXPECT_EQ(fs::read_symlink(target), folder.path() / "nowhere");
+        EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+        break;
+    }
+  }
+}
+
+TEST_P(FileSinkTest, ATargetThatAppearsWhileWritingIsKeptAndReported) {
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(30'000));
+  WriteText(Target(), "written by someone else meanwhile");
+  sink.Append(Bytes(30'000));
+  const FileSinkStatus status = sink.Commit();
+  EXPECT_EQ(status.error, FileSinkError::kExists);
+  EXPECT_EQ(Slurp(Target()), "written by someone else meanwhile");
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
+}
+
+TEST_P(FileSinkTest, AFolderThatIsMissingFailsAtCreate) {
+  const fs::path target = folder_.path() / "gone" / "Phone_1.GIF";
+  FileSink sink(target.string(), Options());
+  EXPECT_EQ(sink.status().error, FileSinkError::kCreate);
+  sink.Append(Bytes(100));
+  const FileSinkStatus status = sink.Commit();
+  EXPECT_EQ(status.error, FileSinkError::kCreate);
+  EXPECT_EQ(status.system_error, ENOENT);
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+}
+
+// The file size limit makes the kernel refuse every write past N bytes: a
+// sink whose file fails part way, without a special file system.
+TEST_P(FileSinkTest, AWriteThatFailsAfterNBytesLeavesNothing) {
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (std::size_t limit : {0u, 1u, 4095u, 4096u, 50'000u}) {
+    SCOPED_TRACE(limit);
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    FileSinkStatus status;
+    std::error_code ignored;
+    {
+      FileSink sink(Target().string(), Options());
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      const std::vector<std::uint8_t> bytes = Bytes(60'000);
+      for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+        sink.Append(std::span(bytes).subspan(at, 1000));
+      }
+      status = sink.Commit();
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_EQ(status.error, FileSinkError::kWrite) << status.Describe();
+    EXPECT_EQ(status.system_error, EFBIG);
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+  std::signal(SIGXFSZ, old_handler);
+}
+
+TEST_P(FileSinkTest, AFullFileSystemIsReportedAndCleanedUp) {
+  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+  if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  {
+    FileSink sink(Target().string(), Options());
+    ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
+    const std::vector<std::uint8_t> bytes = Bytes(200'000);
+    sink.Append(std::span(bytes).first(100'000));
+    EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
+    sink.Append(std::span(bytes).subspan(100'000));
+    const FileSinkStatus status = sink.Commit();
+    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
+    EXPECT_EQ(status.system_error, ENOSPC);
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+  // The space is free again: a small stream fits.
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(30'000));
+  EXPECT_TRUE(sink.Commit().ok());
+  EXPECT_EQ(Slurp(Target()).size(), 30'000u);
+  Unmount(folder_.path().string());
+}
+
+TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
+  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+  const fs::path inside = folder_.path() / "inside";
+  fs::create_directory(inside);
+  WriteText(inside / "Phone_2.GIF", "kept");
+  if (const int error = BindReadOnly(inside.string()); error != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
+  }
+  FileSink sink((inside / "Phone_1.GIF").string(), Options());
+  EXPECT_EQ(sink.status().error, FileSinkError::kCreate);
+  sink.Append(Bytes(1000));
+  const FileSinkStatus status = sink.Commit();
+  EXPECT_EQ(status.error, FileSinkError::kCreate);
+  EXPECT_EQ(status.system_error, EROFS) << status.Describe();
+  EXPECT_EQ(Entries(inside), std::vector<std::string>{"Phone_2.GIF"});
+  Unmount(inside.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FileSinkTest,
+                         ::testing::Values(FileSinkTemporary::kAuto,
+                                           FileSinkTemporary::kHiddenName),
+                         [](const auto& info) {
+                           return info.param == FileSinkTemporary::kAuto ? "Unnamed" : "Hidden";
+                         });
+
+TEST(FileSinkStatusTest, DescribesTheFailureAndTheSystemReason) {
+  EXPECT_EQ((FileSinkStatus{FileSinkError::kDiskFull, ENOSPC}).Describe(),
+            std::string("disk full: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(FileSinkStatus{}.Describe(), "ok");
+}
+
+}  // namespace
+}  // namespace zorella
