@@ -73,6 +73,9 @@ class FileSink final : public SafeFile {
   // a second call returns kDiscarded.
   FileSinkStatus Commit() override;
 
+  // See SafeFile. target_path() is the name last tried.
+  FileSinkStatus CommitTo(std::string target_path) override;
+
   // Abandons the stream and removes the temporary file. Idempotent.
   void Discard() override;
 
@@ -87,7 +90,13 @@ class FileSink final : public SafeFile {
   bool Flush();
   void Fail(FileSinkError error, int system_error);
   void Release();
-  FileSinkStatus Publish();
+  FileSinkStatus Seal();
+  FileSinkStatus Link();
+  // Counts `written` more bytes in the file and starts their writeback to
+  // the disk once kWritebackBytes have piled up.
+  void StartWriteback(std::size_t written);
+
+  static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -100,6 +109,9 @@ class FileSink final : public SafeFile {
   int fd_ = -1;
 #endif
   bool finished_ = false;  // committed or discarded
+  bool sealed_ = false;    // every byte written and synced; only the name is missing
+  std::uint64_t written_ = 0;         // bytes written into the file so far
+  std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
 };
 
 // The file system of this machine: PosixFileSearch's lookup, and FileSink

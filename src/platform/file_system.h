@@ -39,6 +39,15 @@ class SafeFile : public ByteSink {
   // kExists when an entry appeared there meanwhile. Callable once; a second
   // call returns kDiscarded. On any failure the target is left as it was.
   virtual FileSinkStatus Commit() = 0;
+  // Commit() under `target_path` instead, for a caller that chooses the name
+  // only once the stream is complete (the lowest free number in a folder that
+  // other writers fill at the same time). The name must lie in the folder of
+  // the name the file was made for (TargetFolder equal), where its temporary
+  // file is; otherwise kLink (EXDEV) ends the file. When the name is taken
+  // (kExists) the complete stream is kept, nothing is finished, and CommitTo
+  // may be called again with another name (appends are ignored from the
+  // first CommitTo on); every other result ends the file as Commit() does.
+  virtual FileSinkStatus CommitTo(std::string target_path) = 0;
   // Abandons the stream; removes what the file made and nothing else.
   // Idempotent.
   virtual void Discard() = 0;

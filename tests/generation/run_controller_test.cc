@@ -126,7 +126,8 @@ class FakeView final : public RunView {
     completions.push_back(number);
     Log("got " + std::to_string(number));
   }
-  void ShowMessage(const RunMessage& message) override {
+  void ShowProblem(const RunProblem& problem) override {
+    const RunMessage message = MessageFor(problem);
     messages.push_back(message);
     Log("box " + message.title);
     if (on_message) on_message(message);
@@ -163,7 +164,7 @@ class FakeView final : public RunView {
   int contrast = 100;
   std::string command1_caption = std::string(kStartCaption);
   StartButtonColour colour = StartButtonColour::kIdle;
-  std::string window_caption = std::string(kIdleWindowCaption);
+  std::string window_caption = std::string(kWindowCaption);
   int picture1 = 0;
   int picture2 = 0;
   bool picture2_visible = true;
@@ -263,7 +264,7 @@ void ExpectIdle(const FakeView& view, const GenerationRun& run) {
   EXPECT_EQ(view.command1_caption, kStartCaption);
   EXPECT_EQ(view.colour, StartButtonColour::kIdle);
   EXPECT_FALSE(view.timer1);
-  EXPECT_EQ(view.window_caption, kIdleWindowCaption);
+  EXPECT_EQ(view.window_caption, kWindowCaption);
 }
 
 // --- Every press -----------------------------------------------------------
@@ -314,6 +315,7 @@ TEST_F(GenerationRunTest, StopPressDrawsNewParametersAndRepeatKeepsThem) {
 // --- Refused starts ---------------------------------------------------------
 
 struct RefusalCase {
+  const char* label;
   const char* count;
   const char* size;
   std::string_view text;
@@ -351,16 +353,18 @@ TEST_P(RefusedStartTest, ShowsOneMessageAndReturnsToIdleWithoutFile) {
   EXPECT_FALSE(view_.Logged("NextFreeName"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, RefusedStartTest,
-                         ::testing::Values(RefusalCase{"0", "200", kTooFewPicturesText},
-                                           RefusalCase{"-3", "200", kTooFewPicturesText},
-                                           RefusalCase{"abc", "200", kTooFewPicturesText},
-                                           RefusalCase{"101", "200", kTooManyPicturesText},
-                                           RefusalCase{"1", "9", kTooSmallText},
-                                           RefusalCase{"1", "1001", kTooLargeText},
-                                           RefusalCase{"150", "5", kTooManyPicturesText},
-                                           RefusalCase{"0", "5000", kTooFewPicturesText},
-                                           RefusalCase{"5", "", kTooSmallText}));
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedStartTest,
+    ::testing::Values(RefusalCase{"CountZero", "0", "200", kTooFewPicturesText},
+                      RefusalCase{"CountBelowZero", "-3", "200", kTooFewPicturesText},
+                      RefusalCase{"CountOfLetters", "abc", "200", kTooFewPicturesText},
+                      RefusalCase{"Count101", "101", "200", kTooManyPicturesText},
+                      RefusalCase{"Size9", "1", "9", kTooSmallText},
+                      RefusalCase{"Size1001", "1", "1001", kTooLargeText},
+                      RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText},
+                      RefusalCase{"TooFewBeforeTooLarge", "0", "5000", kTooFewPicturesText},
+                      RefusalCase{"SizeEmpty", "5", "", kTooSmallText}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Completed runs -----------------------------------------------------------
 
@@ -637,7 +641,7 @@ TEST_P(StopTest, LeavesNoFileAndOneStoppedBox) {
     // The stop request itself restores the window at once.
     EXPECT_EQ(view_.command1_caption, kStartCaption);
     EXPECT_FALSE(run_.run_active());
-    EXPECT_EQ(view_.window_caption, kIdleWindowCaption);
+    EXPECT_EQ(view_.window_caption, kWindowCaption);
     EXPECT_EQ(view_.picture1, 0);
     EXPECT_EQ(view_.picture2, 0);
     EXPECT_EQ(view_.label7, "");

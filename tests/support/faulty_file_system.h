@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/file_sink.h"
 #include "platform/file_system.h"
@@ -38,7 +39,7 @@ class FaultyFileSystem final : public FileSystem {
   }
 
   // Just before a file is committed, a file holding `text` appears at its
-  // target, made by someone else.
+  // target (at each name CommitTo tries), made by someone else.
   void TargetAppearsAtCommit(std::string text) { appearing_ = std::move(text); }
 
   EntryLookup Lookup(const std::string& path) const override { return real_.Lookup(path); }
@@ -91,6 +92,15 @@ class FaultyFileSystem final : public FileSystem {
       }
       if (owner_.appearing_) std::ofstream(target_path_, std::ios::binary) << *owner_.appearing_;
       return real_->Commit();
+    }
+
+    FileSinkStatus CommitTo(std::string target_path) override {
+      if (!status_.ok()) {
+        if (real_) real_->Discard();
+        return status_;
+      }
+      if (owner_.appearing_) std::ofstream(target_path, std::ios::binary) << *owner_.appearing_;
+      return real_->CommitTo(std::move(target_path));
     }
 
     void Discard() override {

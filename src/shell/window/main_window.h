@@ -150,7 +150,7 @@ class MainWindow final : public QWidget, public RunView {
   void HideOverallProgress() override;
   void WritePreviewPage(const std::string& target_path) override;
   void ShowCompletion(int file_number) override;
-  void ShowMessage(const RunMessage& message) override;
+  void ShowProblem(const RunProblem& problem) override;
   void Yield() override;
   void EndProgram() override;
 

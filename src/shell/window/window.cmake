@@ -4,7 +4,6 @@ add_library(zorella_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/folder_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress_bitmap.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window_texts.cc
   ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cc
 )
 zorella_public_headers(zorella_window shell/window)
