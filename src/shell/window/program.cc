@@ -62,7 +62,7 @@ std::unique_ptr<MidiPort> SystemMidiDevice() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
-  auto display = std::make_unique<DisplayProbe>();
+  auto display = std::make_unique<DisplayProbe>(WithQtOptions(argc, argv, ProcessEnvironment));
   if (!display->reachable()) {
     std::fprintf(stderr, "%s\n", kNoDisplayLine);
     return 1;

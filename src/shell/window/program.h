@@ -25,8 +25,9 @@ struct ProgramParts {
 
 // The program `zorella`: the main window with the platform's services, from
 // the start to the exit status.
-// - No graphical display to reach: prints kNoDisplayLine to standard error
-//   and returns 1, before Qt is started.
+// - No graphical display to reach (DisplayProbe, with Qt's -platform and
+//   -display arguments): prints kNoDisplayLine to standard error and returns
+//   1, before Qt is started.
 // - HOME unset or empty: takes the home folder from the user database, so
 //   that the settings live in the user's own folder.
 // - SIGTERM, SIGHUP, SIGINT: the window's shut-down at once (EndAtOnce),

@@ -47,6 +47,26 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return std::string(value);
 }
 
+EnvironmentReader WithQtOptions(int argc, const char* const* argv, EnvironmentReader environment) {
+  std::optional<std::string> platform, display;
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::string option = argv[i];
+    if (option.rfind("--", 0) == 0) option.erase(0, 1);
+    if (option == "-platform") {
+      platform = argv[++i];
+    } else if (option == "-display") {
+      display = argv[++i];
+    }
+  }
+  return [platform, display,
+          environment = std::move(environment)](const char* name) -> std::optional<std::string> {
+    const std::string key = name;
+    if (key == "QT_QPA_PLATFORM" && platform) return platform;
+    if (key == "DISPLAY" && display) return display;
+    return environment(name);
+  };
+}
+
 DisplayProbe::DisplayProbe(const EnvironmentReader& environment) {
   std::vector<std::string> platforms;
   const std::string chosen = environment("QT_QPA_PLATFORM").value_or("");

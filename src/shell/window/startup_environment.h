@@ -14,6 +14,11 @@ using EnvironmentReader = std::function<std::optional<std::string>(const char* n
 // The process's own environment.
 std::optional<std::string> ProcessEnvironment(const char* name);
 
+// `environment` as Qt sees it with the program's arguments: "-platform NAME"
+// stands for QT_QPA_PLATFORM and "-display NAME" for DISPLAY (also written
+// with two dashes), the last one given counting.
+EnvironmentReader WithQtOptions(int argc, const char* const* argv, EnvironmentReader environment);
+
 // Whether the window system the Qt application would use can be reached,
 // looked at before the application exists (Qt aborts the process when its
 // platform cannot start). The platforms are those QT_QPA_PLATFORM lists

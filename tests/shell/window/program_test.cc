@@ -254,6 +254,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:9471"}}),
     [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
+// Qt's own arguments choose the platform and the X server as the
+// environment does.
+TEST(NoDisplayTest, QtArgumentsChooseThePlatform) {
+  Scratch scratch;
+  {
+    Program program({kZorella, "-platform", "xcb"},
+                    Environment(scratch.path, {"QT_QPA_PLATFORM=offscreen"}),
+                    scratch.path / "error.txt");
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(ReadFile(scratch.path / "error.txt"), std::string(kNoDisplayLine) + "\n");
+  }
+  Program program({kProbe, "--memory-store", "-platform", "offscreen"},
+                  Environment(scratch.path, {}), scratch.path / "error.txt");
+  EXPECT_TRUE(program.WaitForLine("shown", 60s)) << ReadFile(scratch.path / "error.txt");
+}
+
+TEST(WithQtOptionsTest, ArgumentsStandForTheirVariables) {
+  const auto environment = [](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "DISPLAY") return ":0";
+    if (std::string(name) == "HOME") return "/home/someone";
+    return std::nullopt;
+  };
+  const char* const argv[] = {"zorella", "--platform", "wayland", "-display",
+                              ":3",      "-display",   ":4",      "-platform"};
+  const EnvironmentReader seen = WithQtOptions(8, argv, environment);
+  EXPECT_EQ(seen("QT_QPA_PLATFORM"), "wayland");
+  EXPECT_EQ(seen("DISPLAY"), ":4");
+  EXPECT_EQ(seen("HOME"), "/home/someone");
+  const char* const none[] = {"zorella"};
+  EXPECT_EQ(WithQtOptions(1, none, environment)("DISPLAY"), ":0");
+  EXPECT_EQ(WithQtOptions(1, none, environment)("QT_QPA_PLATFORM"), std::nullopt);
+}
+
 // ---------------------------------------------------------------- HOME
 
 struct HomeCase {
