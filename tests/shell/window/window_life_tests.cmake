@@ -2,8 +2,7 @@
 add_executable(window_idle_test ${CMAKE_CURRENT_LIST_DIR}/window_idle_test.cc)
 target_include_directories(window_idle_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_idle_test PRIVATE zorella_window Qt6::Test)
-add_test(NAME window_idle_test COMMAND window_idle_test)
-set_tests_properties(window_idle_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+qt_test_discover_functions(window_idle_test ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 
 # The program from start to exit, as separate processes: the real zorella, and
 # the probe (RunProgram with a recording MIDI device, driven on its standard
@@ -17,9 +16,8 @@ target_compile_definitions(program_test PRIVATE
 add_dependencies(program_test zorella zorella_probe)
 set_target_properties(program_test PROPERTIES AUTOMOC OFF)
 # The MIDI test starts a JACK server of its own.
-gtest_discover_tests(program_test PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
+gtest_discover_tests(program_test NO_PRETTY_VALUES PROPERTIES TIMEOUT 120 RESOURCE_LOCK jack)
 
 add_executable(folder_model_test ${CMAKE_CURRENT_LIST_DIR}/folder_model_test.cc)
 target_link_libraries(folder_model_test PRIVATE zorella_window Qt6::Test)
-add_test(NAME folder_model_test COMMAND folder_model_test)
-set_tests_properties(folder_model_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+qt_test_discover_functions(folder_model_test ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
