@@ -128,11 +128,12 @@ void GenerationRun::ShowIdleProgress() {
 }
 
 void GenerationRun::RefuseStart(const RunMessage& message) {
-  view_.ShowMessage(message);
+  // The box comes over an idle button: no "СТОП", no blinking behind it.
   run_active_ = false;
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
+  view_.ShowMessage(message);
 }
 
 void GenerationRun::StartRun() {
@@ -151,8 +152,7 @@ void GenerationRun::StartRun() {
   view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
 
   if (search_.Lookup(target_path_) == EntryLookup::kPresent) {
-    view_.ShowMessage(ExistingFileMessage(target_path_));
-    file_exists_ = true;
+    file_exists_ = true;  // FinishRun says so
     FinishRun();
     return;
   }
@@ -224,7 +224,6 @@ void GenerationRun::StartRun() {
   if (committed.error == FileSinkError::kExists) {
     // Someone put an entry at the target meanwhile: it stays, and the run
     // ends as if it had been there at the start.
-    view_.ShowMessage(ExistingFileMessage(target_path_));
     file_exists_ = true;
   } else if (!committed.ok()) {
     FailRun(committed, output.get());
@@ -256,9 +255,10 @@ bool GenerationRun::Interrupted(RunOutput& output) {
 
 void GenerationRun::AbortRun(AbortReason reason, RunOutput& output) {
   output.Discard();
+  // The button stops blinking before the box, which may stay up for long.
+  view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
   view_.ShowMessage(reason == AbortReason::kStop ? StoppedMessage() : ClosedMessage());
-  view_.StopBlinkTimer();
   if (reason == AbortReason::kClose) {
     ended_ = true;
     view_.EndProgram();
@@ -269,6 +269,7 @@ void GenerationRun::FinishRun() {
   RestoreIdleWindow();
   view_.RefreshFileList();
   run_active_ = false;
+  if (file_exists_) view_.ShowMessage(ExistingFileMessage(target_path_));
   view_.ProposeNextFreeName();
   if (file_exists_) {
     file_exists_ = false;
@@ -282,10 +283,11 @@ void GenerationRun::FinishRun() {
 
 void GenerationRun::FailRun(const FileSinkStatus& status, RunOutput* output) {
   if (output != nullptr) output->Discard();
-  view_.ShowMessage(OutputFailureMessage(status, target_path_));
+  // The window is idle before the box appears.
   run_active_ = false;
   RestoreIdleWindow();
   if (view_.AboutShown()) view_.HideOverallProgress();
+  view_.ShowMessage(OutputFailureMessage(status, target_path_));
 }
 
 void GenerationRun::RestoreIdleWindow() {
