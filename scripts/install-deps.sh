@@ -12,7 +12,7 @@ PACKAGES="
   libgif-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox x11-xserver-utils
   chromium
   desktop-file-utils appstream
   fluidsynth timgm6mb-soundfont sox

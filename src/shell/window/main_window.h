@@ -148,12 +148,20 @@ class MainWindow final : public QWidget, public RunView {
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
   void SetTabOrder();
+  void FitCaptionFonts();
+  // Moves the window so that its whole frame lies on one screen, until the
+  // window system has framed it (WholeOnOneScreen).
+  void PlaceWholeFrame();
   void ShowProgramScreen(bool shown);
   void ClearSurface();
   void Print(const QString& line);
@@ -222,8 +230,9 @@ class MainWindow final : public QWidget, public RunView {
   int command1_presses_ = 0;   // presses of Command1 still on the stack
   bool end_deferred_ = false;  // closed with a press on the stack
   float remembered_size_ = 0;
-  QPoint restored_twips_;   // the window position read at start-up
-  QPoint restored_pixels_;  // the same in pixels, where the window was put
+  QPoint restored_twips_;      // the window position read at start-up
+  QPoint restored_pixels_;     // the same in pixels, where the window was put
+  bool frame_placed_ = false;  // the framed window has been placed whole on a screen
   StartButtonColour start_colour_ = StartButtonColour::kIdle;
 };
 
