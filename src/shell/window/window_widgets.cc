@@ -223,8 +223,9 @@ void FolderTree::KeepCurrentInView() {
   if (shown.top() < 0 || shown.bottom() >= viewport()->height() || shown.height() == 0) {
     scrollTo(current, QAbstractItemView::PositionAtCenter);
   }
-  // The name's end in view, and as much as fits before it.
-  horizontalScrollBar()->setValue(std::max(0, needed - viewport()->width()));
+  // As much of the name as fits, from its icon on.
+  const int indent = needed - sizeHintForIndex(current).width();
+  horizontalScrollBar()->setValue(std::clamp(needed - viewport()->width(), 0, indent));
 }
 
 void FolderTree::RowsAboutToGo(const QModelIndex& parent, int first, int last) {
