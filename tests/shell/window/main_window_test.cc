@@ -908,7 +908,8 @@ void MainWindowTest::EnterPressesTheFocusedButtonAndOpensTheFileEntry() {
 namespace {
 
 // The folder of the tree's current row is `path`, and the row is in view:
-// wholly between the top and the bottom, its name's end not beyond the right.
+// wholly between the top and the bottom, and its name either wholly in view
+// or, when longer than the view, starting at its left edge.
 bool CurrentFolderInView(FolderTree& tree, const QString& path) {
   const QModelIndex current = tree.currentIndex();
   const auto* model = static_cast<const QFileSystemModel*>(tree.model());
@@ -916,8 +917,11 @@ bool CurrentFolderInView(FolderTree& tree, const QString& path) {
   if (QDir::cleanPath(model->filePath(current)) != QDir::cleanPath(path)) return false;
   const QRect shown = tree.visualRect(current);
   const QRect view = tree.viewport()->rect();
-  return shown.height() > 0 && shown.top() >= view.top() && shown.bottom() <= view.bottom() &&
-         shown.right() <= view.right() + 1 && shown.left() < view.right();
+  const bool rows =
+      shown.height() > 0 && shown.top() >= view.top() && shown.bottom() <= view.bottom();
+  const bool name = shown.left() >= view.left() &&
+                    (shown.right() <= view.right() + 1 || shown.left() == view.left());
+  return rows && name;
 }
 
 // Every folder from `top` down to `path`'s parent is listed whole by the tree.
