@@ -4,8 +4,8 @@
 
 #include <atomic>
 
+#include "generation/picture_writer.h"
 #include "generation/run_checks.h"
-#include "gif/picture_writer.h"
 
 namespace zorella {
 namespace {
@@ -68,6 +68,29 @@ TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
       EXPECT_EQ(calls_after_stop, 0);
       EXPECT_NE(sink.bytes().back(), 0x3B) << "no trailer on a stopped picture";
     }
+  }
+}
+
+TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
+  struct Case {
+    int count, size, cores, workers;
+  };
+  const Case cases[] = {
+      {1, 1000, 16, 1},   // one frame: nothing to share
+      {2, 10, 16, 1},     // a small picture is fastest without threads
+      {100, 100, 16, 1},  // 1 million pixels
+      {10, 500, 16, 1},   // 2.5 million
+      {20, 500, 16, 2},   // 5 million
+      {3, 1000, 16, 1},   // 3 million
+      {5, 1000, 16, 2},   // 5 million
+      {100, 1000, 16, kMaxDefaultWorkers},
+      {100, 1000, 2, 2},  // never more than the cores
+      {100, 1000, 1, 1},
+      {4, 1000, 16, 2},  // 4 million: two workers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size << " on " << c.cores);
+    EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores), c.workers);
   }
 }
 
