@@ -71,6 +71,13 @@ struct WindowServices {
 // stopped (or was showing its last box), the press that started it ends the
 // program once the run has returned.
 //
+// Every caption gets the table's font, narrowed or made smaller only as far
+// as this screen needs to keep it whole in its control (FitCaptions). Enter
+// on a focused button presses it. The window is placed so that its whole
+// frame lies on one screen (WholeOnOneScreen): at Form_Load with its client
+// area, and again once the window system has framed it; moves after that
+// are the user's.
+//
 // The window is the generation run's view (RunView); Command1's press and
 // Timer1's tick go to the run. Everything on the user-interface thread.
 class MainWindow final : public QWidget, public RunView {
