@@ -1,11 +1,12 @@
-// The main window on a real X server with a window manager (run under
-// xvfb-run and openbox by window_xvfb_test.sh, at the dots per inch and the
-// scale that script sets): the window maps with its caption and its whole
+// The main window on a real X server with a window manager (an Xvfb of its
+// own and openbox, started by window_xvfb_test.sh at the dots per inch and
+// the scale it sets): the window maps with its caption and its whole
 // frame on the screen, both screens and a run at its frame 100 are
 // photographed from the server, every caption is measured against its
 // control, START's face is its exact colour, and at scale 1 the progress
 // bar's pixels on the screen are the bitmap's. The screenshots go into the
-// folder named by ZORELLA_SCREENSHOT_DIR.
+// folder named by ZORELLA_SCREENSHOT_DIR; where the controls lie, into the
+// file named by ZORELLA_CONTROL_PLACES.
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -35,8 +36,9 @@ QString WindowName(WId id) {
   return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
 
-// What the server shows of the window now: it is painted and its pixels sent
-// first; the server answers the image request after them.
+// The window as the server shows it. repaint() paints and hands the
+// pixels to the server before it returns, and the server answers the grab
+// after it has drawn them: one connection's requests are served in order.
 QImage Photograph(MainWindow& window) {
   window.repaint();
   return window.screen()
@@ -57,6 +59,23 @@ int WrongPixels(const QImage& shot, MainWindow& window, const char* bar, int ste
     }
   }
   return wrong;
+}
+
+// Writes "NAME X Y" for each control, X and Y the centre of the control in
+// the window, into the file named by ZORELLA_CONTROL_PLACES (when it is set):
+// window_xvfb_test.sh clicks the real program's controls there.
+bool WriteControlPlaces(MainWindow& window, const QStringList& names) {
+  const QString path = qEnvironmentVariable("ZORELLA_CONTROL_PLACES");
+  if (path.isEmpty()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  for (const QString& name : names) {
+    auto* control = window.findChild<QWidget*>(name);
+    if (control == nullptr) return false;
+    const QPoint centre = control->mapTo(&window, control->rect().center());
+    file.write(QStringLiteral("%1 %2 %3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8());
+  }
+  return file.flush();
 }
 
 QString ShotPath(const char* name) {
@@ -136,6 +155,9 @@ void WindowScreensTest::BothScreensOnTheServer() {
                               .arg(window.frameGeometry().height())));
 
   const qreal scale = window.devicePixelRatio();
+
+  QVERIFY(WriteControlPlaces(window, {"Command4"}));
+
   QImage shot = Photograph(window);
   QCOMPARE(shot.size(), window.size() * scale);
   QVERIFY(shot.save(ShotPath("program-screen.png")));
