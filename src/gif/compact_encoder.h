@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "gif/byte_sink.h"
+
+namespace zorella {
+
+// How hard the compact encoder looks for a shorter code stream. The
+// defaults are what pictures use; the other values exist to measure what
+// each idea is worth (bench/compact_bench.cc).
+struct CompactOptions {
+  // Besides the longest string in the table, how many shorter ones the
+  // parser tries as the next code: it takes the one after which the code
+  // that follows reaches furthest. 0 is plain greedy LZW.
+  int lookahead = 3;
+  // While the table still grows, a shorter string costs a table entry (the
+  // decoder adds one for every code), so it is taken only when it reaches
+  // this many pixels further than the longest one. With the table full it is
+  // taken whenever it reaches further.
+  int lookahead_gain = 2;
+  // Where the table is cleared. 0: as soon as it is full. n > 0: the
+  // encoder also tries clearing at up to n points before and n points after
+  // the moment it is full (one point per row, or per 256 pixels for narrow
+  // frames) and keeps the point that gives the fewest bits up to
+  // `clear_horizon` pixels past the last one tried.
+  int clear_candidates = 16;
+  int clear_horizon = 20000;
+  // The points tried: every `clear_stride`-th of them, then halving the
+  // stride around the best so far (1: every point).
+  int clear_stride = 4;
+  // Whether the trials after a clear point parse with the lookahead (true)
+  // or greedily (false, faster; the points still compare fairly).
+  bool trial_lookahead = false;
+};
+
+// Compresses the colour indexes (0..127) of one frame into GIF image data
+// with minimum code size 7, as small as it can find: an LZW code stream
+// that clears its table where that pays and chooses its strings with a
+// lookahead, cut into sub-blocks of up to 255 bytes (every one full but
+// the last) and ended by the block terminator. Every standard GIF decoder
+// decodes it: codes are only ever strings of the decoder's own table,
+// widths grow from 8 to 12 bits exactly as the decoder expects, a full
+// table stays in use until the next clear code.
+//
+// The frame's minimum code size byte belongs to the frame head; the data
+// written here start with the first sub-block's size byte.
+//
+// Use per frame: BeginImageData, EncodeRow for each row top to bottom,
+// EndImageData. The encoder keeps the frame's indexes (one byte per pixel)
+// and writes everything into the sink in EndImageData; the sink must
+// outlive the frame. The bytes depend only on the pixels, the row width and
+// the options. One encoder may serve any number of frames in turn; it
+// allocates its tables once. Not thread-safe: one encoder per thread.
+class CompactLzwEncoder {
+ public:
+  explicit CompactLzwEncoder(CompactOptions options = {});
+  ~CompactLzwEncoder();
+  CompactLzwEncoder(const CompactLzwEncoder&) = delete;
+  CompactLzwEncoder& operator=(const CompactLzwEncoder&) = delete;
+
+  // Starts a frame that goes into `sink`.
+  void BeginImageData(ByteSink& sink);
+
+  // Feeds one row's pixels, left to right; every row of a frame has the
+  // same length. REQUIRES: between BeginImageData and EndImageData; every
+  // value 0..127 (higher bits are ignored).
+  void EncodeRow(std::span<const std::uint8_t> pixels);
+
+  // Encodes the frame and appends its image data to the sink.
+  void EndImageData();
+
+  // Bits of the last frame's code stream (clear and end codes included),
+  // and how many clear codes it holds besides the first one.
+  std::size_t last_code_bits() const;
+  int last_clear_count() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The image data of a frame of `width` columns given as one span, row
+// after row: BeginImageData, EncodeRow per row, EndImageData.
+// REQUIRES: width > 0 and pixels.size() a multiple of width.
+void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
+                        CompactLzwEncoder& encoder, ByteSink& sink);
+
+}  // namespace zorella
