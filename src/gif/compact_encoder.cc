@@ -38,8 +38,16 @@ class CodeTable {
   // The length (at least 1) of the longest string at `p` that has a code,
   // and that code.
   std::size_t Match(const std::uint8_t* p, const std::uint8_t* end, int* code) const {
-    const std::uint8_t* q = p;
-    int c = *q++;
+    *code = *p;
+    return Extend(p, end, 1, code);
+  }
+
+  // Match continued: p[0..length) is a string with code *code; returns the
+  // length of the longest string at p that extends it, and its code.
+  std::size_t Extend(const std::uint8_t* p, const std::uint8_t* end, std::size_t length,
+                     int* code) const {
+    const std::uint8_t* q = p + length;
+    int c = *code;
     while (q < end) {
       const int n = next_[Index(c, *q)];
       if (n == 0) break;
@@ -48,6 +56,48 @@ class CodeTable {
     }
     *code = c;
     return static_cast<std::size_t>(q - p);
+  }
+
+  // The bits of pixels [from, stop) encoded greedily from a fresh table,
+  // clearing it whenever it is full, clear codes included; the string that
+  // reaches `stop` is finished. The quick estimate for trying clear points.
+  std::size_t GreedyBits(const std::uint8_t* from, const std::uint8_t* stop,
+                         const std::uint8_t* end) {
+    Reset();
+    const std::uint8_t* p = from;
+    std::size_t bits = 0;
+    int current = *p++;
+    int width = width_;
+    int next_code = next_code_;
+    std::uint16_t* const next = next_.data();
+    for (;;) {
+      if (p == end) {
+        bits += static_cast<std::size_t>(width);
+        break;
+      }
+      const std::uint32_t i = Index(current, *p);
+      const int found = next[i];
+      if (found != 0) {
+        current = found;
+        ++p;
+        continue;
+      }
+      bits += static_cast<std::size_t>(width);
+      if (p >= stop) break;
+      next[i] = static_cast<std::uint16_t>(next_code);
+      used_.push_back(i);
+      if (next_code == (1 << width)) ++width;
+      if (++next_code == gif::kMaxCodes) {
+        bits += static_cast<std::size_t>(width);
+        Reset();
+        width = width_;
+        next_code = next_code_;
+      }
+      current = *p++;
+    }
+    width_ = width;
+    next_code_ = next_code;
+    return bits;
   }
 
   // The code of the string p[0..length). REQUIRES: it has one.
@@ -87,28 +137,45 @@ class CodeTable {
   int width_ = gif::kFirstCodeWidth;
 };
 
+// A string of the table found at some position.
+struct Found {
+  std::size_t length = 0;  // 0: not known
+  int code = 0;
+};
+
 // The next code at p: the longest string, unless a shorter one lets the
 // code after it reach further (one-step lookahead, "flexible parsing").
-// Returns the string's length and its code in *code.
-std::size_t ChooseString(const CodeTable& table, const CompactOptions& options,
-                         const std::uint8_t* p, const std::uint8_t* end, int* code) {
-  const std::size_t longest = table.Match(p, end, code);
-  if (options.lookahead <= 0 || longest < 2 || p + longest >= end) return longest;
+// `known` is the longest string at p as the table stood before the last
+// code was added, or nothing. Returns the string taken, and in *after the
+// longest string at its end with the table as it stands now (or nothing).
+Found ChooseString(const CodeTable& table, const CompactOptions& options, const std::uint8_t* p,
+                   const std::uint8_t* end, Found known, Found* after) {
+  Found longest = known;
+  // The table has grown by at most one string since: only the end can reach further.
+  longest.length = known.length > 0 ? table.Extend(p, end, known.length, &longest.code)
+                                    : table.Match(p, end, &longest.code);
+  *after = Found{};
+  if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
-  int ignored = 0;
-  std::size_t best = longest + table.Match(p + longest, end, &ignored);
-  std::size_t take = longest;
-  const std::size_t shortest =
-      longest > static_cast<std::size_t>(options.lookahead) ? longest - options.lookahead : 1;
-  for (std::size_t length = longest - 1; length >= shortest; --length) {
-    const std::size_t reach = length + table.Match(p + length, end, &ignored);
+  Found next;
+  next.length = table.Match(p + longest.length, end, &next.code);
+  std::size_t best = longest.length + next.length;
+  std::size_t take = longest.length;
+  *after = next;
+  const std::size_t shortest = longest.length > static_cast<std::size_t>(options.lookahead)
+                                   ? longest.length - options.lookahead
+                                   : 1;
+  for (std::size_t length = longest.length - 1; length >= shortest; --length) {
+    next.length = table.Match(p + length, end, &next.code);
+    const std::size_t reach = length + next.length;
     if (reach > best + gain) {
       best = reach;
       take = length;
+      *after = next;
     }
   }
-  if (take != longest) *code = table.CodeOf(p, take);
-  return take;
+  if (take == longest.length) return longest;
+  return Found{take, table.CodeOf(p, take)};
 }
 
 // A point between two codes of a run.
@@ -148,9 +215,12 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
   std::size_t next_mark = record.marks != nullptr ? (from / record.mark_step + 1) * record.mark_step
                                                   : kNone;
   std::size_t codes = 0;
+  Found known;
   while (p < stop && p < count) {
-    int code = 0;
-    const std::size_t length = ChooseString(table, options, pixels + p, end, &code);
+    Found after;
+    const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
+    const int code = taken.code;
+    const std::size_t length = taken.length;
     const int width = table.width();
     run.bits += static_cast<std::size_t>(width);
     if (record.codes != nullptr) {
@@ -161,10 +231,12 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
     const bool was_full = table.full();
     p += length;
     table.Advance(code, p < count ? pixels + p : nullptr);
+    known = after;
     if (!was_full && table.full()) {
       if (clear_when_full && p < count) {
         run.bits += static_cast<std::size_t>(table.width());
         table.Reset();
+        known = Found{};
       } else if (run.full.position == kNone) {
         run.full = Mark{p, run.bits, codes, table.width()};
         if (past_full != kNone) stop = std::min(stop, p + past_full);
@@ -246,9 +318,11 @@ struct CompactLzwEncoder::State {
   // the table is full.
   std::size_t FreshBits(std::size_t from, std::size_t to) {
     if (from >= to) return 0;
-    CompactOptions trial = options;
-    if (!options.trial_lookahead) trial.lookahead = 0;
-    return Encode(scratch, trial, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
+    if (!options.trial_lookahead) {
+      return scratch.GreedyBits(pixels.data() + from, pixels.data() + to,
+                                pixels.data() + pixels.size());
+    }
+    return Encode(scratch, options, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
   }
 
   void EncodeStream();

@@ -28,7 +28,7 @@ struct CompactOptions {
   // frames) and keeps the point that gives the fewest bits up to
   // `clear_horizon` pixels past the last one tried.
   int clear_candidates = 16;
-  int clear_horizon = 20000;
+  int clear_horizon = 10000;
   // The points tried: every `clear_stride`-th of them, then halving the
   // stride around the best so far (1: every point).
   int clear_stride = 4;
