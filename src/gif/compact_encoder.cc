@@ -61,8 +61,9 @@ class CodeTable {
   // The bits of pixels [from, stop) encoded greedily from a fresh table,
   // clearing it whenever it is full, clear codes included; the string that
   // reaches `stop` is finished. The quick estimate for trying clear points.
+  // Gives up, returning more than `limit`, once the count passes `limit`.
   std::size_t GreedyBits(const std::uint8_t* from, const std::uint8_t* stop,
-                         const std::uint8_t* end) {
+                         const std::uint8_t* end, std::size_t limit) {
     Reset();
     const std::uint8_t* p = from;
     std::size_t bits = 0;
@@ -83,7 +84,7 @@ class CodeTable {
         continue;
       }
       bits += static_cast<std::size_t>(width);
-      if (p >= stop) break;
+      if (p >= stop || bits > limit) break;
       next[i] = static_cast<std::uint16_t>(next_code);
       used_.push_back(i);
       if (next_code == (1 << width)) ++width;
@@ -315,12 +316,13 @@ struct CompactLzwEncoder::State {
   }
 
   // The bits that encoding pixels[from..to) fresh takes, clearing whenever
-  // the table is full.
-  std::size_t FreshBits(std::size_t from, std::size_t to) {
+  // the table is full; with the quick greedy count, anything above `limit`
+  // once it is clear that the count passes it.
+  std::size_t FreshBits(std::size_t from, std::size_t to, std::size_t limit) {
     if (from >= to) return 0;
     if (!options.trial_lookahead) {
       return scratch.GreedyBits(pixels.data() + from, pixels.data() + to,
-                                pixels.data() + pixels.size());
+                                pixels.data() + pixels.size(), limit);
     }
     return Encode(scratch, options, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
   }
@@ -358,21 +360,25 @@ void CompactLzwEncoder::State::EncodeStream() {
       const std::size_t full_at = run.full.position;
       const std::size_t horizon =
           std::min(count, full_at + reach + static_cast<std::size_t>(options.clear_horizon));
-      auto cost = [&](const Mark& m) {
+      // The bits up to `horizon` with a clear at m; anything above
+      // `bound` when that is all the caller needs to know.
+      auto cost = [&](const Mark& m, std::size_t bound) {
         if (m.position >= count) return m.bits;
-        return m.bits + static_cast<std::size_t>(m.width) + FreshBits(m.position, horizon);
+        const std::size_t before = m.bits + static_cast<std::size_t>(m.width);
+        if (before > bound) return before;
+        return before + FreshBits(m.position, horizon, bound - before);
       };
       if (run.end >= count) {
         marks.push_back(Mark{count, run.bits, codes.size(), table.width()});
       }
-      std::size_t best_cost = cost(best);
+      std::size_t best_cost = cost(best, kNone);
       candidates.clear();
       for (const Mark& m : marks) {
         if (m.position + reach >= full_at && m.position != full_at) candidates.push_back(m);
       }
       tried.assign(candidates.size(), kNone);
       auto try_at = [&](std::size_t i) {
-        if (tried[i] == kNone) tried[i] = cost(candidates[i]);
+        if (tried[i] == kNone) tried[i] = cost(candidates[i], best_cost);
         return tried[i];
       };
       const std::size_t n = candidates.size();
