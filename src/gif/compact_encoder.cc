@@ -204,10 +204,10 @@ struct RunRecord {
 // point at or past `stop`, or `past_full` pixels after the table became
 // full, or at the end. With `clear_when_full` it clears the table each time
 // it is full and goes on (counting the clear codes), otherwise it goes on
-// with the full table.
+// with the full table. Gives up once its codes take more than `limit` bits.
 Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* pixels,
            std::size_t count, std::size_t from, std::size_t stop, std::size_t past_full,
-           bool clear_when_full, const RunRecord& record) {
+           bool clear_when_full, const RunRecord& record, std::size_t limit = kNone) {
   table.Reset();
   Run run;
   run.full.position = kNone;
@@ -217,7 +217,7 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
                                                   : kNone;
   std::size_t codes = 0;
   Found known;
-  while (p < stop && p < count) {
+  while (p < stop && p < count && run.bits <= limit) {
     Found after;
     const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
     const int code = taken.code;
@@ -412,6 +412,24 @@ void CompactLzwEncoder::State::EncodeStream() {
     start = best.position;
   }
   Put(gif::kEndCode, end_width);
+
+  // Small frames may do better never clearing at all, as the default
+  // stream does; that is tried too, as long as it keeps up.
+  const std::size_t compact_bits = code_bits;
+  codes.clear();
+  const std::size_t fixed = gif::kFirstCodeWidth + gif::kMaxCodeWidth;
+  if (clears > 0 && compact_bits > fixed) {
+    const Run frozen = Encode(table, options, data, count, 0, count, kNone, false,
+                              RunRecord{&codes, nullptr, 0}, compact_bits - fixed);
+    if (frozen.end >= count && frozen.bits + gif::kFirstCodeWidth + table.width() < compact_bits) {
+      writer.Clear();
+      code_bits = 0;
+      clears = 0;
+      Put(gif::kClearCode, gif::kFirstCodeWidth);
+      PutCodes(codes.size());
+      Put(gif::kEndCode, table.width());
+    }
+  }
   writer.Finish();
 }
 

@@ -39,6 +39,9 @@ std::vector<PictureCase> Cases() {
       {"still_1000_plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
       {"two_1000_carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}},
       {"seventy_400_plain", 70, 400, false, {1, 2, 3, 30, 1, 0, 0}},
+      // Small enough frames do better never clearing the table.
+      {"twelve_200_plain", 12, 200, false, {1, 2, 3, 30, 1, 0, 0}},
+      {"ten_150_carpet", 10, 150, true, {2, 0, 1, 45, 0, 1, 2}},
   };
 }
 
