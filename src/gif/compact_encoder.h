@@ -46,15 +46,25 @@ struct CompactOptions {
 // widths grow from 8 to 12 bits exactly as the decoder expects, a full
 // table stays in use until the next clear code.
 //
+// Where to clear: the table is cleared at the best of the points tried
+// around the moment it fills (see CompactOptions), or never, when a single
+// table does better for the whole frame (small frames often do).
+//
 // The frame's minimum code size byte belongs to the frame head; the data
 // written here start with the first sub-block's size byte.
 //
 // Use per frame: BeginImageData, EncodeRow for each row top to bottom,
-// EndImageData. The encoder keeps the frame's indexes (one byte per pixel)
-// and writes everything into the sink in EndImageData; the sink must
-// outlive the frame. The bytes depend only on the pixels, the row width and
-// the options. One encoder may serve any number of frames in turn; it
-// allocates its tables once. Not thread-safe: one encoder per thread.
+// EndImageData. The encoder keeps the frame's indexes (one byte per pixel,
+// so it holds a whole frame) and does all the work in EndImageData, which
+// appends everything to the sink; the sink must outlive the frame. The
+// bytes depend only on the pixels, the row width and the options. One
+// encoder may serve any number of frames in turn; it allocates its tables
+// (2 MiB) once. Not thread-safe: one encoder per thread.
+//
+// Cost: the lookahead walks the table from up to lookahead + 1 places per
+// code; each clear point tried is a greedy count over the pixels up to the
+// horizon. With the defaults a 1000 x 1000 frame takes about three times as
+// long as giflib's EGifPutLine (bench/compact_bench.cc).
 class CompactLzwEncoder {
  public:
   explicit CompactLzwEncoder(CompactOptions options = {});
