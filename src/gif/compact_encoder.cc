@@ -38,7 +38,7 @@ class CodeTable {
   // The length (at least 1) of the longest string at `p` that has a code,
   // and that code.
   std::size_t Match(const std::uint8_t* p, const std::uint8_t* end, int* code) const {
-    *code = *p;
+    *code = *p & (kPixelValues - 1);
     return Extend(p, end, 1, code);
   }
 
@@ -67,7 +67,7 @@ class CodeTable {
     Reset();
     const std::uint8_t* p = from;
     std::size_t bits = 0;
-    int current = *p++;
+    int current = *p++ & (kPixelValues - 1);
     int width = width_;
     int next_code = next_code_;
     std::uint16_t* const next = next_.data();
@@ -94,7 +94,7 @@ class CodeTable {
         width = width_;
         next_code = next_code_;
       }
-      current = *p++;
+      current = *p++ & (kPixelValues - 1);
     }
     width_ = width;
     next_code_ = next_code;
@@ -103,7 +103,7 @@ class CodeTable {
 
   // The code of the string p[0..length). REQUIRES: it has one.
   int CodeOf(const std::uint8_t* p, std::size_t length) const {
-    int c = p[0];
+    int c = p[0] & (kPixelValues - 1);
     for (std::size_t i = 1; i < length; ++i) c = next_[Index(c, p[i])];
     return c;
   }
@@ -127,9 +127,11 @@ class CodeTable {
 
  private:
   // Index value first: the rows of the few values a pattern uses stay in
-  // cache.
+  // cache. Bits above the 7 of an index are dropped here (and where a
+  // single index becomes a code), so that no input reaches outside.
   static std::uint32_t Index(int prefix, int pixel) {
-    return static_cast<std::uint32_t>(pixel) * gif::kMaxCodes + static_cast<std::uint32_t>(prefix);
+    return static_cast<std::uint32_t>(pixel & (kPixelValues - 1)) * gif::kMaxCodes +
+           static_cast<std::uint32_t>(prefix);
   }
 
   std::vector<std::uint16_t> next_;  // code of (prefix, index), 0 when none
@@ -289,7 +291,8 @@ struct CompactLzwEncoder::State {
 
   CompactOptions options;
   ByteSink* sink = nullptr;
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> rows;  // the rows fed so far
+  std::span<const std::uint8_t> pixels;  // the frame being encoded
   std::size_t width = 0;
 
   CodeTable table;    // the stream's own
@@ -328,6 +331,7 @@ struct CompactLzwEncoder::State {
   }
 
   void EncodeStream();
+  void Finish();
 };
 
 void CompactLzwEncoder::State::EncodeStream() {
@@ -439,22 +443,33 @@ CompactLzwEncoder::~CompactLzwEncoder() = default;
 
 void CompactLzwEncoder::BeginImageData(ByteSink& sink) {
   state_->sink = &sink;
-  state_->pixels.clear();
+  state_->rows.clear();
   state_->width = 0;
 }
 
 void CompactLzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
   State& s = *state_;
   if (s.width == 0) s.width = pixels.size();
-  const std::size_t at = s.pixels.size();
-  s.pixels.resize(at + pixels.size());
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    s.pixels[at + i] = static_cast<std::uint8_t>(pixels[i] & (kPixelValues - 1));
-  }
+  s.rows.insert(s.rows.end(), pixels.begin(), pixels.end());
 }
 
 void CompactLzwEncoder::EndImageData() {
   State& s = *state_;
+  s.pixels = s.rows;
+  s.Finish();
+}
+
+void CompactLzwEncoder::EncodeFrame(std::span<const std::uint8_t> pixels, std::size_t width,
+                                    ByteSink& sink) {
+  State& s = *state_;
+  s.sink = &sink;
+  s.width = width;
+  s.pixels = pixels;
+  s.Finish();
+}
+
+void CompactLzwEncoder::State::Finish() {
+  State& s = *this;
   s.EncodeStream();
   const std::vector<std::uint8_t>& raw = s.writer.bytes();
   s.blocks.clear();
@@ -467,6 +482,7 @@ void CompactLzwEncoder::EndImageData() {
   s.blocks.push_back(gif::kBlockTerminator);
   s.sink->Append(s.blocks);
   s.sink = nullptr;
+  s.pixels = {};
 }
 
 std::size_t CompactLzwEncoder::last_code_bits() const { return state_->code_bits; }
@@ -474,11 +490,7 @@ int CompactLzwEncoder::last_clear_count() const { return state_->clears; }
 
 void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
                         CompactLzwEncoder& encoder, ByteSink& sink) {
-  encoder.BeginImageData(sink);
-  for (std::size_t at = 0; at < pixels.size(); at += width) {
-    encoder.EncodeRow(pixels.subspan(at, std::min(width, pixels.size() - at)));
-  }
-  encoder.EndImageData();
+  encoder.EncodeFrame(pixels, width, sink);
 }
 
 }  // namespace zorella

@@ -55,7 +55,8 @@ struct CompactOptions {
 //
 // Use per frame: BeginImageData, EncodeRow for each row top to bottom,
 // EndImageData. The encoder keeps the frame's indexes (one byte per pixel,
-// so it holds a whole frame) and does all the work in EndImageData, which
+// so it holds a whole frame; EncodeFrame does without that copy) and does
+// all the work in EndImageData, which
 // appends everything to the sink; the sink must outlive the frame. The
 // bytes depend only on the pixels, the row width and the options. One
 // encoder may serve any number of frames in turn; it allocates its tables
@@ -83,6 +84,12 @@ class CompactLzwEncoder {
   // Encodes the frame and appends its image data to the sink.
   void EndImageData();
 
+  // A whole frame at once, `width` pixels a row, row after row: the bytes
+  // of BeginImageData, EncodeRow per row and EndImageData, without keeping
+  // a copy of the pixels. REQUIRES: not between BeginImageData and
+  // EndImageData; width > 0.
+  void EncodeFrame(std::span<const std::uint8_t> pixels, std::size_t width, ByteSink& sink);
+
   // Bits of the last frame's code stream (clear and end codes included),
   // and how many clear codes it holds besides the first one.
   std::size_t last_code_bits() const;
@@ -94,8 +101,7 @@ class CompactLzwEncoder {
 };
 
 // The image data of a frame of `width` columns given as one span, row
-// after row: BeginImageData, EncodeRow per row, EndImageData.
-// REQUIRES: width > 0 and pixels.size() a multiple of width.
+// after row (encoder.EncodeFrame). REQUIRES: width > 0.
 void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
                         CompactLzwEncoder& encoder, ByteSink& sink);
 

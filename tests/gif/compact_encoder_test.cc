@@ -38,6 +38,17 @@ Frame Noise(int width, int height, int values, std::uint32_t seed) {
   return f;
 }
 
+// Noise whose values change every 20 rows (four values of their own per
+// band): what the table learnt in one band is of no use in the next, so
+// clearing pays again and again.
+Frame BandedNoise(int width, int height, std::uint32_t seed) {
+  Frame f = Noise(width, height, 4, seed);
+  for (std::size_t i = 0; i < f.pixels.size(); ++i) {
+    f.pixels[i] = static_cast<std::uint8_t>((i / width / 20 % 32) * 4 + f.pixels[i]);
+  }
+  return f;
+}
+
 Frame Filled(int width, int height, const std::function<int(int, int)>& value) {
   Frame f{width, height, Bytes(static_cast<std::size_t>(width) * height)};
   for (int r = 0; r < height; ++r) {
@@ -77,6 +88,7 @@ std::vector<FrameCase> FrameCases() {
       {"noise_128_values_300", [] { return Noise(300, 300, 128, 1); }},
       {"noise_128_values_1000", [] { return Noise(1000, 1000, 128, 2); }},
       {"noise_4_values_1000", [] { return Noise(1000, 1000, 4, 3); }},
+      {"banded_noise_1000", [] { return BandedNoise(1000, 1000, 5); }},
       {"noise_2_values_narrow", [] { return Noise(7, 20000, 2, 4); }},
       {"constant_127_1000", [] { return Filled(1000, 1000, [](int, int) { return 127; }); }},
       {"constant_0_one_pixel", [] { return Filled(1, 1, [](int, int) { return 0; }); }},
@@ -169,12 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases(
 // Frames that fill the table many times clear it many times, and each clear
 // is read at the width the decoder expects.
 TEST(CompactEncoderTest, ClearsTheTableManyTimes) {
-  const Frame frame = Noise(1000, 1000, 128, 7);
+  const Frame frame = BandedNoise(1000, 1000, 7);
   CompactLzwEncoder encoder;
   const Bytes data = Encode(frame, encoder);
   const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_GT(decoded.clear_bits.size(), 20u);
+  EXPECT_GT(decoded.clear_bits.size(), 40u);
   EXPECT_TRUE(decoded.pixels == frame.pixels);
 }
 
@@ -206,15 +218,42 @@ TEST(CompactEncoderTest, ClearAndEndCodesAtSubBlockBoundaries) {
   EXPECT_TRUE(end_on_boundary);
 }
 
+// Row by row or the whole frame at once: the same bytes.
+TEST(CompactEncoderTest, RowsAndWholeFrameGiveTheSameBytes) {
+  for (const FrameCase& c : FrameCases()) {
+    const Frame frame = c.make();
+    CompactLzwEncoder encoder;
+    MemorySink rows;
+    encoder.BeginImageData(rows);
+    for (int r = 0; r < frame.height; ++r) {
+      encoder.EncodeRow(std::span<const std::uint8_t>(frame.pixels).subspan(
+          static_cast<std::size_t>(r) * frame.width, frame.width));
+    }
+    encoder.EndImageData();
+    EXPECT_TRUE(rows.bytes() == Encode(frame, encoder)) << c.name;
+  }
+}
+
 // The indexes are 7-bit: higher bits are dropped, as the default encoder
-// drops them, instead of reaching outside the table.
+// drops them, instead of reaching outside the table; row by row as well as
+// a whole frame at once.
 TEST(CompactEncoderTest, IgnoresBitsAbove127) {
-  Frame high = Filled(40, 40, [](int r, int c) { return 128 + (r * 40 + c) % 128; });
+  Frame high = Filled(200, 200, [](int r, int c) { return 128 + (r * 200 + c) % 128; });
+  Frame low = high;
+  for (auto& p : low.pixels) p &= 127;
   CompactLzwEncoder encoder;
-  const testing::CompactDecoded decoded = testing::DecodeCompactData(Encode(high, encoder));
+  const Bytes whole = Encode(high, encoder);
+  const testing::CompactDecoded decoded = testing::DecodeCompactData(whole);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  for (auto& p : high.pixels) p &= 127;
-  EXPECT_TRUE(decoded.pixels == high.pixels);
+  EXPECT_TRUE(decoded.pixels == low.pixels);
+  EXPECT_TRUE(whole == Encode(low, encoder));
+  MemorySink rows;
+  encoder.BeginImageData(rows);
+  for (int r = 0; r < high.height; ++r) {
+    encoder.EncodeRow(std::span<const std::uint8_t>(high.pixels).subspan(r * 200, 200));
+  }
+  encoder.EndImageData();
+  EXPECT_TRUE(rows.bytes() == whole);
 }
 
 // A frame without pixels is still a well-formed code stream: clear, end.
