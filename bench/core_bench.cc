@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "generation/palette.h"
+#include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/lzw_encoder.h"
 

@@ -1,5 +1,6 @@
-# The start button's run against zorella-gen on the largest job.
-if(TARGET zorella_generation_run AND TARGET zorella-gen)
+# The start button's run against zorella-gen on the largest job (in a Qt
+# event loop, so only with the window built).
+if(TARGET zorella_generation_run AND TARGET zorella-gen AND TARGET Qt6::Widgets)
   add_executable(window_run_bench ${CMAKE_CURRENT_LIST_DIR}/window_run_bench.cc)
   target_link_libraries(window_run_bench PRIVATE zorella_generation_run Qt6::Widgets
                                                  benchmark::benchmark)

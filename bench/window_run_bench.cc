@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "generation/generation_run.h"
 #include "generation/pattern_parameters.h"
-#include "shell/window/generation_run.h"
 #ifdef ZORELLA_BENCH_WINDOW
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "music/midi_port.h"
-#include "music/settings_store.h"
+#include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
 #include "shell/services/output_naming.h"
@@ -93,7 +93,7 @@ class QuietView final : public RunView {
   void HideOverallProgress() override {}
   void WritePreviewPage(const std::string&) override {}
   void ShowCompletion(int) override { ++completions; }
-  void ShowMessage(const RunMessage&) override { ++messages; }
+  void ShowProblem(const RunProblem&) override { ++messages; }
   void Yield() override { yield_(); }
   void EndProgram() override {}
 

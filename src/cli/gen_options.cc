@@ -1,17 +1,13 @@
 #include "cli/gen_options.h"
 
 #include <charconv>
+#include <cstdint>
 
-#include "generation/palette.h"
-#include "generation/project_info.h"
+#include "shared/project_info.h"
+#include "shared/version.h"
 
 namespace zorella {
 namespace {
-
-#ifdef ZORELLA_PROJECT_VERSION
-static_assert(std::string_view(ZORELLA_PROJECT_VERSION) == kProgramVersion,
-              "the version in project_info.h and the CMake project version differ");
-#endif
 
 // A whole decimal number with an optional sign and nothing else.
 std::optional<int> ReadInteger(std::string_view text) {
@@ -52,6 +48,8 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     if (name == "mobile") flag = &options.mobile;
     if (name == "carpet") flag = &options.carpet;
     if (name == "quiet") flag = &options.quiet;
+    if (name == "print0") flag = &options.print0;
+    if (name == "json") flag = &options.json;
     if (name == "help") flag = &options.help;
     if (name == "version") flag = &options.version;
     if (flag == &options.mobile || flag == &options.carpet) options.picture_option_given = true;
@@ -141,10 +139,14 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
   if (options.midi && options.picture_option_given) {
     return Error("--midi FILE writes the tune only; leave out the picture's options");
   }
+  if (options.print0 && options.json) return Error("--print0 and --json exclude each other");
+  if (options.json && !IsUtf8(options.midi ? *options.midi : options.output)) {
+    return Error("--json needs an output path in UTF-8 (--print0 takes any path)");
+  }
   return options;
 }
 
-std::string HelpText() {
+std::string GenHelpText() {
   return "Usage: zorella-gen [OPTION]...\n"
          "Makes one GIF background picture (a still picture or an animation) and prints\n"
          "its path and its pattern code, one per line, on standard output.\n"
@@ -156,27 +158,76 @@ std::string HelpText() {
          "  --brightness L   -100 to 100 (default 0)\n"
          "  --contrast K     9 to 200 (default 100)\n"
          "  --pattern CODE   repeat a pattern: the code R,G,B,A,W,X,Y printed by an\n"
-         "                   earlier run (default: a new random pattern)\n"
-         "  --output PATH    a folder, where the lowest free name Phone_n.GIF is taken,\n"
-         "                   or a file path (default: the current folder); an existing\n"
-         "                   entry is never overwritten\n"
+         "                   earlier run (default: a new random pattern); an animation\n"
+         "                   draws with W 0 and prints its code with W 0\n"
+         "  --output PATH    where to write (default: the current folder): an existing\n"
+         "                   folder, where the lowest free name Phone_n.GIF is taken\n"
+         "                   when the picture is complete (runs in parallel get\n"
+         "                   distinct names), or a file path ending in .gif (any\n"
+         "                   letter case) in an existing folder; any other missing\n"
+         "                   name is refused, and an existing entry is never\n"
+         "                   overwritten\n"
          "  --jobs N         encode on N threads (default: one per core); the bytes are\n"
          "                   the same for every N\n"
          "  --quiet          no progress bar on standard error\n"
+         "  --print0         print the path and the code each followed by a NUL byte\n"
+         "                   instead of a line feed (for any path, line feeds included)\n"
+         "  --json           print one line holding a JSON object instead: \"path\",\n"
+         "                   \"pattern\", \"count\", \"size\" and \"bytes\" (the file's\n"
+         "                   length); the path must be UTF-8\n"
          "  --midi FILE      write the About screen's tune as a standard MIDI file\n"
-         "                   instead of a picture\n"
+         "                   instead of a picture (prints the path only; with --json\n"
+         "                   \"path\" and \"bytes\")\n"
          "  --instruments SOL,FON,BAS\n"
          "                   with --midi: the instrument counters, each 0 to 255\n"
          "                   (default 0,0,0)\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"
-         "Exit status: 0 done, 1 the file was not written (an existing file, a write\n"
-         "failure, an interruption), 2 wrong input (nothing was written).\n";
+         "Exit status:\n"
+         "  0  done: the file is complete under its name and its path is printed\n"
+         "  1  nothing was written: an existing entry at the target, a write failure\n"
+         "     (a full disk, the file-size limit), an interruption; or --help or\n"
+         "     --version could not print its text\n"
+         "  2  wrong input: an unknown option, a value out of range, an output folder\n"
+         "     that does not exist or cannot be used; nothing was touched\n"
+         "  3  the file is complete under its name, but standard output could not take\n"
+         "     its path (closed, full, a closed pipe); the message names the file\n";
 }
 
-std::string VersionText() {
+std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
+}
+
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int more = 0;
+    std::uint32_t code = 0;
+    std::uint32_t lowest = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      more = 1, code = lead & 0x1F, lowest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      more = 2, code = lead & 0x0F, lowest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      more = 3, code = lead & 0x07, lowest = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i - 1 < static_cast<std::size_t>(more)) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
 }
 
 }  // namespace zorella

@@ -8,12 +8,10 @@
 #include <variant>
 
 #include "generation/pattern_parameters.h"
+#include "shared/limits.h"
 
 namespace zorella {
 
-inline constexpr int kMaxBrightness = 100;
-inline constexpr int kMaxContrast = 200;
-inline constexpr int kMobileSize = 128;
 inline constexpr int kMaxJobs = 256;
 
 // What the command line of zorella-gen asks for. Values are checked as far
@@ -24,11 +22,13 @@ struct GenOptions {
   std::string size_text = "200";  // read by the number reader
   bool mobile = false;            // size 128, whatever --size says
   bool carpet = false;
-  int brightness = 0;                        // -100..100
-  int contrast = 100;                        // 9..200
+  int brightness = kDefaultBrightness;       // -100..100
+  int contrast = kDefaultContrast;           // 9..200
   std::optional<PatternParameters> pattern;  // drawn at random when absent
   std::string output = ".";                  // a folder (lowest free name) or a file path
   bool quiet = false;                        // no progress bar
+  bool print0 = false;                       // the result as NUL-terminated fields
+  bool json = false;                         // the result as one JSON object
   int jobs = 0;                              // 1..kMaxJobs; 0 means one per core
   std::optional<std::string> midi;           // write the tune to this file instead of a picture
   std::array<int, 3> instruments{0, 0, 0};   // counter values 0..255 (solo, chords, bass)
@@ -46,11 +46,17 @@ struct UsageError {
 // Reads the arguments after the program name. Every option takes its value
 // as the next argument or after '=' ("--count 5", "--count=5"). Returns the
 // first problem found: an unknown option, a missing or malformed value, a
-// value out of its range, a pattern code that ParsePatternCode refuses.
+// value out of its range, a pattern code that ParsePatternCode refuses,
+// --print0 together with --json, or --json with an output path that is not
+// UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);
 
-// The text printed by --help and --version, each ending with a line feed.
-std::string HelpText();
-std::string VersionText();
+// The texts printed by --help and --version, each ending with a line feed.
+std::string GenHelpText();
+std::string GenVersionText();
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsUtf8(std::string_view text);
 
 }  // namespace zorella

@@ -1,10 +1,17 @@
 #include "cli/gen_run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -12,49 +19,233 @@
 #include "cli/parallel_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
-#include "gif/file_sink.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
-#include "shell/next_free_name.h"
+#include "platform/file_sink.h"
+#include "platform/next_free_name.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
 
 constexpr std::string_view kTool = "zorella-gen: ";
 
-// The messages are written for a box, with CR LF between lines; a terminal
-// wants LF alone.
-std::string ForTerminal(std::string_view text) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += text[i];
-  }
-  return line;
-}
-
 void Say(GenEnvironment& env, std::string_view text) {
-  env.err << kTool << ForTerminal(text) << '\n' << std::flush;
+  env.err << kTool << text << '\n' << std::flush;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The path to write: the lowest free picture name in a folder, or the path
-// itself. Empty (with a message said) when the folder to write into is
-// missing.
-std::string ResolveTarget(const std::string& output, bool folder_allowed, GenEnvironment& env) {
-  if (folder_allowed && IsFolder(output)) return NextFreeName(output, env.search).path;
-  const bool names_folder = output.back() == '/';
-  if (names_folder ? !IsFolder(output) : !IsFolder(TargetFolder(output))) {
-    Say(env, "the output folder \"" + (names_folder ? output : TargetFolder(output)) +
-                 "\" does not exist");
-    return {};
+// The window's words for a problem, one line of the terminal each.
+std::string TerminalText(const RunProblem& problem) {
+  std::string text;
+  for (const std::string& line : ProblemLines(problem)) {
+    if (!text.empty()) text += '\n';
+    text += line;
   }
-  return output;  // a folder here (--midi) is an existing entry, refused by the caller
+  return text;
+}
+
+std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+bool EndsWithGif(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string end(path.substr(path.size() - 4));
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".gif";
+}
+
+// What is at a path, links followed.
+struct PathState {
+  enum Kind {
+    kFolder,    // a folder (or a link to one)
+    kEntry,     // anything else that exists, a dangling link included
+    kAbsent,    // nothing (the folder it would be in may be missing too)
+    kUnusable,  // the system cannot tell: `error` says why
+  } kind;
+  int error = 0;
+};
+
+PathState Examine(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    return {S_ISDIR(info.st_mode) ? PathState::kFolder : PathState::kEntry};
+  }
+  const int error = errno;
+  if (error != ENOENT) return {PathState::kUnusable, error};
+  if (::lstat(path.c_str(), &info) == 0) return {PathState::kEntry};  // a dangling link
+  return {PathState::kAbsent};
+}
+
+// Where a run writes. In folder mode `path` is the name that the folder
+// offers when the run starts (for messages and to place the temporary
+// file); the name the file gets is chosen when it is complete.
+struct Destination {
+  std::string path;
+  std::optional<std::string> folder;
+};
+
+// Says why `path` cannot be used, from Examine's error.
+void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
+  Say(env, "the output " + Quoted(path) + " cannot be used: " + std::strerror(error));
+}
+
+// The destination of a new file at `path`: its folder must be there.
+std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env) {
+  const std::string folder = TargetFolder(path);
+  const PathState state = path.back() == '/' ? PathState{PathState::kAbsent} : Examine(folder);
+  switch (state.kind) {
+    case PathState::kFolder:
+      return Destination{path, std::nullopt};
+    case PathState::kUnusable:
+      SayUnusable(env, folder, state.error);
+      return std::nullopt;
+    case PathState::kEntry:
+      SayUnusable(env, folder, ENOTDIR);
+      return std::nullopt;
+    case PathState::kAbsent:
+      break;
+  }
+  Say(env, "the output folder " + Quoted(path.back() == '/' ? path : folder) + " does not exist");
+  return std::nullopt;
+}
+
+// --output: an existing folder, where the lowest free picture name is
+// taken; an existing entry, which the writing then refuses; or a new file
+// whose name ends in ".gif". Anything else is refused with a message, as a
+// name that looks like a folder most likely is one that is missing.
+std::optional<Destination> PictureDestination(const std::string& output, GenEnvironment& env) {
+  const PathState state = Examine(output);
+  switch (state.kind) {
+    case PathState::kFolder:
+      return Destination{NextFreeName(output, env.files).path, output};
+    case PathState::kEntry:
+      return Destination{output, std::nullopt};
+    case PathState::kUnusable:
+      SayUnusable(env, output, state.error);
+      return std::nullopt;
+    case PathState::kAbsent:
+      break;
+  }
+  if (output.back() != '/' && !EndsWithGif(output)) {
+    Say(env, "the output folder " + Quoted(output) +
+                 " does not exist (make it first; a new file name must end in \".gif\")");
+    return std::nullopt;
+  }
+  return NewFile(output, env);
+}
+
+// --midi: a file path; an existing entry (a folder too) is refused later.
+std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
+  const PathState state = Examine(path);
+  switch (state.kind) {
+    case PathState::kFolder:
+    case PathState::kEntry:
+      return Destination{path, std::nullopt};
+    case PathState::kUnusable:
+      SayUnusable(env, path, state.error);
+      return std::nullopt;
+    case PathState::kAbsent:
+      break;
+  }
+  return NewFile(path, env);
+}
+
+// The lowest free picture name from number `first` up (see NextFreeName).
+NameProposal FreeNameFrom(const std::string& folder, int first, const FileSearch& search) {
+  NameProposal proposal;
+  for (int n = first;; ++n) {
+    proposal.number = n;
+    proposal.path = JoinPath(folder, PictureName(n));
+    if (n == std::numeric_limits<int>::max() ||
+        search.Lookup(proposal.path) != EntryLookup::kPresent) {
+      return proposal;
+    }
+  }
+}
+
+// A write failure in words; a file-size limit (ulimit -f) is named as such.
+std::string Describe(const FileSinkStatus& status) {
+  if (status.system_error == EFBIG) {
+    return "file too large: " + std::string(std::strerror(status.system_error));
+  }
+  return status.Describe();
+}
+
+// Counts the bytes on their way to the file.
+class CountingSink final : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& inner) : inner_(inner) {}
+  using ByteSink::Append;
+  void Append(std::span<const std::uint8_t> bytes) override {
+    inner_.Append(bytes);
+    count_ += bytes.size();
+  }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  ByteSink& inner_;
+  std::uint64_t count_ = 0;
+};
+
+// The result printed for a script.
+struct Result {
+  std::string path;
+  std::optional<std::string> code;  // pictures only
+  int count = 0;
+  int size = 0;
+  std::uint64_t bytes = 0;
+};
+
+std::string JsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      quoted += "\\u00";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string FormatResult(const Result& result, const GenOptions& options) {
+  if (options.json) {
+    std::string object = "{\"path\":" + JsonString(result.path);
+    if (result.code) {
+      object += ",\"pattern\":" + JsonString(*result.code) +
+                ",\"count\":" + std::to_string(result.count) +
+                ",\"size\":" + std::to_string(result.size);
+    }
+    return object + ",\"bytes\":" + std::to_string(result.bytes) + "}\n";
+  }
+  const char end = options.print0 ? '\0' : '\n';
+  std::string text = result.path + end;
+  if (result.code) text += *result.code + end;
+  return text;
+}
+
+// Prints the result of a saved file; returns the exit status.
+int PrintResult(const Result& result, const GenOptions& options, std::string_view what,
+                GenEnvironment& env) {
+  if (const int error = env.out.Write(FormatResult(result, options)); error != 0) {
+    Say(env, std::string(what) + " is saved as " + Quoted(result.path) +
+                 ", but its path could not be printed: " + std::strerror(error));
+    return kExitNotPrinted;
+  }
+  return kExitDone;
 }
 
 // Draws the progress bar on a terminal: a line rewritten in place when the
@@ -89,52 +280,84 @@ class ProgressBar {
 
 enum class WriteOutcome { kDone, kStopped };
 
-// Writes a stream through a safe file sink and reports every failure.
-// Returns the exit status.
-int WriteFile(const std::string& target, GenEnvironment& env,
-              const std::function<WriteOutcome(FileSink&)>& write) {
-  switch (env.search.Lookup(target)) {
-    case EntryLookup::kPresent:
-      Say(env, ExistingFileMessage(target).text);
-      return kExitNotWritten;
-    case EntryLookup::kFailed:
-      Say(env, "cannot look at \"" + target + "\"");
-      return kExitNotWritten;
-    case EntryLookup::kAbsent:
-      break;
+struct Written {
+  int status = kExitNotWritten;
+  std::string path;  // the name the file got
+  std::uint64_t bytes = 0;
+};
+
+// Gives the complete stream its name: the destination's path, or in folder
+// mode the lowest name free now, and the next free one each time another
+// writer has just taken it. `name` is the name last tried.
+FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destination,
+                                   GenEnvironment& env, std::string& name) {
+  name = destination.path;
+  if (!destination.folder) return file.Commit();
+  NameProposal free = FreeNameFrom(*destination.folder, 1, env.files);
+  for (int attempt = 1;; ++attempt) {
+    name = free.path;
+    const FileSinkStatus status = file.CommitTo(free.path);
+    if (status.error != FileSinkError::kExists) return status;
+    if (attempt == kMaxNameAttempts || free.number == std::numeric_limits<int>::max()) {
+      file.Discard();
+      return status;
+    }
+    free = FreeNameFrom(*destination.folder, free.number + 1, env.files);
   }
-  FileSink sink(target, env.sink_options);
+}
+
+// Writes a stream through a safe file and reports every failure.
+Written WriteFile(const Destination& destination, GenEnvironment& env,
+                  const std::function<WriteOutcome(ByteSink&, const SafeFile&)>& write) {
+  const std::string& target = destination.path;
+  Written written;
+  if (!destination.folder) {
+    switch (env.files.Lookup(target)) {
+      case EntryLookup::kPresent:
+        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
+        return written;
+      case EntryLookup::kFailed:
+        Say(env, "cannot look at " + Quoted(target));
+        return written;
+      case EntryLookup::kAbsent:
+        break;
+    }
+  }
+  const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
+  SafeFile& sink = *file;
   if (!sink.status().ok()) {
-    Say(env, "cannot write \"" + target + "\": " + sink.status().Describe());
-    return kExitNotWritten;
+    Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
+    return written;
   }
+  CountingSink counted(sink);
   WriteOutcome outcome;
   try {
-    outcome = write(sink);
+    outcome = write(counted, sink);
   } catch (const std::exception& failure) {
     sink.Discard();
-    Say(env, "cannot make \"" + target + "\": " + failure.what());
-    return kExitNotWritten;
+    Say(env, "cannot make " + Quoted(target) + ": " + failure.what());
+    return written;
   }
   if (!sink.status().ok()) {  // a write failed on the way; the writer may have stopped early
-    Say(env, "cannot write \"" + target + "\": " + sink.status().Describe());
-    return kExitNotWritten;
+    Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
+    return written;
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, StoppedMessage().text);
-    return kExitNotWritten;
+    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
+    return written;
   }
-  const FileSinkStatus status = sink.Commit();
+  std::string name;
+  const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, ExistingFileMessage(target).text);
-    return kExitNotWritten;
+    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
+    return written;
   }
   if (!status.ok()) {
-    Say(env, "cannot write \"" + target + "\": " + status.Describe());
-    return kExitNotWritten;
+    Say(env, "cannot write " + Quoted(name) + ": " + Describe(status));
+    return written;
   }
-  return kExitDone;
+  return {kExitDone, name, counted.count()};
 }
 
 bool Interrupted(const GenEnvironment& env) {
@@ -144,13 +367,13 @@ bool Interrupted(const GenEnvironment& env) {
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const auto checked = CheckRunInput(
       options.count_text, options.mobile ? std::to_string(kMobileSize) : options.size_text);
-  if (const RunMessage* refusal = std::get_if<RunMessage>(&checked)) {
-    Say(env, refusal->text);
+  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
+    Say(env, TerminalText(*refusal));
     return kExitBadInput;
   }
   const RunSettings settings = std::get<RunSettings>(checked);
-  const std::string target = ResolveTarget(options.output, true, env);
-  if (target.empty()) return kExitBadInput;
+  const std::optional<Destination> destination = PictureDestination(options.output, env);
+  if (!destination) return kExitBadInput;
 
   PatternParameters parameters;
   if (options.pattern) {
@@ -158,18 +381,15 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   } else {
     NewPatternParameters(parameters, SymmetryChoicesFor(options.carpet), env.random);
   }
-  // The code as drawn: an animation then draws with wave index 0, and the
-  // same code makes the same animation again.
-  const std::string code = FormatPatternCode(parameters);
   const PictureOptions picture{
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
   const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
 
-  const int status = WriteFile(target, env, [&](FileSink& sink) {
+  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.picture_size);
     const bool complete =
-        WritePictureOnThreads(settings, parameters, picture, sink, jobs, [&](std::int64_t rows) {
+        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
           // No use making the rest of a picture that cannot be stored.
           if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
@@ -177,29 +397,59 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
         });
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
-  if (status == kExitDone) env.out << target << '\n' << code << '\n' << std::flush;
-  return status;
+  if (written.status != kExitDone) return written.status;
+  // The parameters as the run leaves them, as the window keeps them for its
+  // repeat: an animation has drawn with wave index 0 and stored 0.
+  return PrintResult({.path = written.path,
+                      .code = FormatPatternCode(parameters),
+                      .count = settings.picture_count,
+                      .size = settings.picture_size,
+                      .bytes = written.bytes},
+                     options, "the picture", env);
 }
 
 // The About screen's tune with the instruments that the three counter
 // values choose; the settings store is not touched.
 int MakeTune(const GenOptions& options, GenEnvironment& env) {
-  const std::string target = ResolveTarget(*options.midi, false, env);
-  if (target.empty()) return kExitBadInput;
+  const std::optional<Destination> destination = TuneDestination(*options.midi, env);
+  if (!destination) return kExitBadInput;
   const auto& [solo, chords, bass] = options.instruments;
   SongTable table;
   FillSong(table,
            ChooseInstruments(static_cast<std::uint8_t>(solo), static_cast<std::uint8_t>(chords),
                              static_cast<std::uint8_t>(bass)));
-  const int status = WriteFile(target, env, [&](FileSink& sink) {
-    sink.Append(ExportMidiFile(table));
+  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile&) {
+    bytes.Append(ExportMidiFile(table));
     return WriteOutcome::kDone;
   });
-  if (status == kExitDone) env.out << target << '\n' << std::flush;
-  return status;
+  if (written.status != kExitDone) return written.status;
+  return PrintResult({.path = written.path, .code = std::nullopt, .bytes = written.bytes}, options,
+                     "the tune", env);
+}
+
+// --help and --version: a text that cannot be printed is a failure too.
+int PrintText(const std::string& text, std::string_view what, GenEnvironment& env) {
+  if (const int error = env.out.Write(text); error != 0) {
+    Say(env, "cannot print " + std::string(what) + ": " + std::strerror(error));
+    return kExitNotWritten;
+  }
+  return kExitDone;
 }
 
 }  // namespace
+
+int DescriptorOutput::Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd_, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
 
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
   const auto parsed = ParseGenOptions(arguments);
@@ -208,14 +458,8 @@ int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
     return kExitBadInput;
   }
   const GenOptions& options = std::get<GenOptions>(parsed);
-  if (options.help) {
-    env.out << HelpText() << std::flush;
-    return kExitDone;
-  }
-  if (options.version) {
-    env.out << VersionText() << std::flush;
-    return kExitDone;
-  }
+  if (options.help) return PrintText(GenHelpText(), "the help text", env);
+  if (options.version) return PrintText(GenVersionText(), "the version", env);
   return options.midi ? MakeTune(options, env) : MakePicture(options, env);
 }
 

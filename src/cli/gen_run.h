@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "generation/random_source.h"
-#include "gif/file_sink.h"
-#include "shell/file_search.h"
+#include "platform/file_system.h"
 
 namespace zorella {
 
@@ -15,26 +14,61 @@ namespace zorella {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotWritten = 1;  // existing target, write failure, interruption
 inline constexpr int kExitBadInput = 2;    // usage or input error; nothing was touched
+inline constexpr int kExitNotPrinted = 3;  // the file is saved, but its path could not be printed
+
+// How many names a folder run tries at the final no-replace link before it
+// gives up. Each name taken there was taken by another writer in the moment
+// between the search and the link, so this bounds the runs that may finish
+// at the same instant into one folder.
+inline constexpr int kMaxNameAttempts = 1000;
+
+// Standard output, as zorella-gen uses it: whole texts, each written at once.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  // Writes all of `text`. Returns 0, or the errno of the failure (EBADF for
+  // a closed output, ENOSPC for a full one, EPIPE for a pipe nobody reads).
+  virtual int Write(std::string_view text) = 0;
+};
+
+// The real one: write(2) on a file descriptor, retried after a signal.
+// SIGPIPE must be ignored for a closed pipe to come back as EPIPE.
+class DescriptorOutput final : public TextOutput {
+ public:
+  explicit DescriptorOutput(int fd) : fd_(fd) {}
+  int Write(std::string_view text) override;
+
+ private:
+  int fd_;
+};
 
 // What a run of zorella-gen talks to. Everything outside the process goes
 // through here, so that a run can be driven by a test.
 struct GenEnvironment {
-  std::ostream& out;  // the written path and the pattern code, --help, --version
+  TextOutput& out;    // the result (path and pattern code), --help, --version
   std::ostream& err;  // messages and the progress bar
-  const FileSearch& search;
+  FileSystem& files;  // every lookup and every file written
   RandomSource& random;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
   int cores = 1;                 // the default of --jobs
   // Set (from a signal handler, say) to abandon the run; may be null.
   const std::atomic<bool>* interrupted = nullptr;
-  FileSinkOptions sink_options;
 };
 
 // Runs zorella-gen with the arguments after the program name and returns
-// its exit status. On kExitDone the picture (or, with --midi, the tune) is
-// complete under its name and its path has been printed (for a picture
-// followed by its pattern code). On any other status no file has been
-// created or changed, and one message says why on env.err.
+// its exit status, one of the kExit values:
+// - kExitDone: the picture (or, with --midi, the tune) is complete under its
+//   name and the result has been printed: the path and the pattern code
+//   (after an animation the code with wave index 0, as the run leaves it),
+//   each ended by a line feed, by a NUL with --print0, or one JSON line.
+// - kExitNotPrinted: the file is complete under its name, but env.out
+//   refused the result; one message on env.err names the file.
+// - kExitNotWritten, kExitBadInput: no file has been created or changed.
+//   One message on env.err says why. A failed --help or --version is
+//   kExitNotWritten.
+// With an existing folder as the output, the name is the lowest free
+// "Phone_" + n + ".GIF" when the picture is complete; when another writer
+// takes it first, the next free one (up to kMaxNameAttempts names).
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env);
 
 }  // namespace zorella

@@ -9,10 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "generation/palette.h"
-#include "generation/synthesis.h"
-#include "gif/lzw_encoder.h"
-#include "gif/stream_writer.h"
+#include "generation/picture_writer.h"
 
 namespace zorella {
 namespace {
@@ -29,13 +26,13 @@ class FramePipeline {
         window_(2 * jobs),
         slots_(static_cast<std::size_t>(window_)) {}
 
-  // A worker: takes the next frame while the window allows, encodes it.
+  // A worker: takes the next frame while the window allows and makes the
+  // whole frame, head and image data, with a writer of its own.
   void Work() {
     try {
       PatternParameters parameters = parameters_;
-      FrameSynthesizer synthesizer;
-      LzwEncoder encoder;
-      PixelField field;
+      MemorySink data;
+      PictureWriter writer(settings_, parameters, data);
       for (;;) {
         int frame;
         {
@@ -47,28 +44,27 @@ class FramePipeline {
           if (stopping_ || next_frame_ > settings_.picture_count) return;
           frame = next_frame_++;
         }
-        synthesizer.Synthesize(parameters, settings_.picture_size, settings_.picture_count, frame,
-                               carpet_, field);
-        MemorySink data;
         data.bytes() = TakeSpare();
-        // Room for the largest image data a frame can have (every pixel its
-        // own 12-bit code, plus the sub-block size bytes), so that the buffer
-        // never moves while it fills; only the pages written are used.
-        const auto side = static_cast<std::size_t>(settings_.picture_size);
+        // Room for the largest frame there can be (every pixel its own
+        // 12-bit code, plus the sub-block size bytes and the frame head), so
+        // that the buffer never moves while it fills; only the pages written
+        // are used.
+        const int size = settings_.picture_size;
+        const auto side = static_cast<std::size_t>(size);
         const std::size_t pixels = side * side;
         data.bytes().reserve(pixels * 3 / 2 + pixels * 3 / 2 / 254 + 512);
-        encoder.BeginImageData(data);
+        writer.BeginFrame(frame, carpet_);
         // Rows are counted in batches: one shared counter bumped by every
         // worker at every row would bounce between the cores.
         constexpr int kBatch = 32;
-        for (int row = 0; row < field.size(); ++row) {
-          encoder.EncodeRow(field.Row(row));
-          if ((row + 1) % kBatch == 0 || row + 1 == field.size()) {
+        for (int row = 1; row <= size; ++row) {
+          writer.EncodeRow(row);
+          if (row % kBatch == 0 || row == size) {
             if (stop_flag_.load(std::memory_order_relaxed)) return;
-            rows_done_.fetch_add((row % kBatch) + 1, std::memory_order_relaxed);
+            rows_done_.fetch_add(((row - 1) % kBatch) + 1, std::memory_order_relaxed);
           }
         }
-        encoder.EndImageData();
+        writer.EndFrame();
         {
           std::lock_guard lock(mutex_);
           Slot& slot = SlotOf(frame);
@@ -187,10 +183,10 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
     });
   }
 
-  // As the window does: an animation draws every frame with wave index 0.
-  if (settings.picture_count > 1) parameters.WaveIndex = 0;
-  WriteStreamHead(settings, ComputeColourTable(parameters, options.brightness, options.contrast),
-                  sink);
+  // The file's writer makes the head and the trailer and appends the
+  // frames that the workers' writers make.
+  PictureWriter writer(settings, parameters, sink);
+  writer.BeginStream(options.brightness, options.contrast);
 
   FramePipeline pipeline(settings, parameters, options.carpet, jobs);
   std::vector<std::thread> workers;
@@ -204,8 +200,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
         complete = false;
         break;
       }
-      WriteFrameHead(settings, sink);
-      sink.Append(bytes);
+      writer.AppendFrame(bytes);
       pipeline.GiveBack(bytes);
       if (progress && !progress(pipeline.rows_done())) complete = false;
     }
@@ -218,7 +213,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   for (std::thread& worker : workers) worker.join();
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
   if (!complete) return false;
-  WriteTrailer(sink);
+  writer.Finish();
   return true;
 }
 

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "generation/run_checks.h"
-#include "gif/byte_sink.h"
-#include "gif/picture_writer.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 
@@ -17,13 +17,14 @@ namespace zorella {
 using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 
 // Writes the same bytes as WritePicture (the head, every frame, the
-// trailer) into `sink`, encoding the frames on `jobs` worker threads: each
-// worker synthesises and encodes whole frames into a buffer of its own with
-// an encoder of its own, and the calling thread appends the frames to `sink`
-// strictly in order. At most 2 x jobs frames are in flight (being encoded or
-// waiting for their turn), which bounds the memory to a pixel field, an
-// encoder and two frame buffers per worker (about 3.5 MiB for 1000 x 1000)
-// while letting a worker run ahead of a slow frame. With jobs 1 (or a single
+// trailer) into `sink`, making the frames on `jobs` worker threads: each
+// worker makes whole frames (PictureWriter::BeginFrame to EndFrame) into a
+// buffer of its own with a PictureWriter of its own, and the calling thread's
+// writer appends the frames to `sink` strictly in order (AppendFrame). At
+// most 2 x jobs frames are in flight (being made or waiting for their turn),
+// which bounds the memory to a pixel field, an encoder and two frame buffers
+// per worker (about 3.5 MiB for 1000 x 1000) while letting a worker run ahead
+// of a slow frame. With jobs 1 (or a single
 // frame) no thread is started and the picture is written row by row on the
 // calling thread.
 //

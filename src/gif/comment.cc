@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "generation/project_info.h"
 #include "gif/gif_format.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 

@@ -191,10 +191,4 @@ void LzwEncoder::EndImageData() {
   s.sink = nullptr;
 }
 
-void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink) {
-  encoder.BeginImageData(sink);
-  for (int row = 0; row < field.size(); ++row) encoder.EncodeRow(field.Row(row));
-  encoder.EndImageData();
-}
-
 }  // namespace zorella

@@ -6,8 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "generation/synthesis.h"
-#include "gif/byte_sink.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 
@@ -46,11 +45,5 @@ class LzwEncoder {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// Writes the whole image data of `field` (BeginImageData, every row,
-// EndImageData) with `encoder`. Frames are independent, so worker threads
-// may each encode frames into their own MemorySink with their own encoder
-// and the buffers be appended to the file in frame order afterwards.
-void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink);
 
 }  // namespace zorella

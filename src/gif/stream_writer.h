@@ -1,28 +1,34 @@
 #pragma once
 
-#include "generation/palette.h"
-#include "generation/run_checks.h"
-#include "gif/byte_sink.h"
+#include <cstdint>
+#include <span>
+
+#include "gif/gif_format.h"
+#include "shared/byte_sink.h"
 
 namespace zorella {
 
 // The fixed parts of a picture stream. Each call appends its bytes to
 // `sink` and nothing else; the calls of one picture are, in this order:
 // WriteStreamHead; per frame WriteFrameHead, then the frame's image data
-// (LzwEncoder); WriteTrailer.
+// (LzwEncoder); WriteTrailer. The writer knows nothing of how the colours or
+// the pixels were made: it takes the colour table as its 384 bytes.
+
+// The 128 entries of a global colour table: red, green, blue per entry.
+using ColourTableBytes = std::span<const std::uint8_t, gif::kColourTableSize>;
 
 // Appends the 128 entries of `colours`, 384 bytes.
-void WritePalette(const ColourTable& colours, ByteSink& sink);
+void WritePalette(ColourTableBytes colours, ByteSink& sink);
 
-// Appends the head: signature, screen descriptor with the size bytes of
-// `settings`, the colour table, the loop extension and the comment
-// (416 + comment size bytes).
-void WriteStreamHead(const RunSettings& settings, const ColourTable& colours, ByteSink& sink);
+// Appends the head: signature, screen descriptor of `width` x `height`
+// pixels, the colour table, the loop extension and the comment
+// (416 + comment size bytes). REQUIRES: 0 <= width, height <= 65535.
+void WriteStreamHead(int width, int height, ColourTableBytes colours, ByteSink& sink);
 
-// Appends the 20 bytes of a frame head: graphic control extension with the
-// frame delay of `settings`, image descriptor, minimum code size 7 and the
-// size byte of the first data sub-block.
-void WriteFrameHead(const RunSettings& settings, ByteSink& sink);
+// Appends the 20 bytes of a frame head: graphic control extension with
+// `frame_delay` (1/100 s), image descriptor of a full `width` x `height`
+// frame, minimum code size 7 and the size byte of the first data sub-block.
+void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink);
 
 // Appends the trailer 0x3B.
 void WriteTrailer(ByteSink& sink);

@@ -18,7 +18,7 @@
 #include <jack/jack.h>
 #endif
 
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,17 +12,23 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <thread>
 
+#include "cli/gen_run.h"
 #include "cli/gen_test_support.h"
+#include "cli/string_output.h"
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
+#include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "generation/synthesis.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
-#include "support/private_mounts.h"
+#include "shared/window_texts.h"
+#include "support/faulty_file_system.h"
 
 namespace zorella {
 namespace {
@@ -154,6 +159,9 @@ TEST_F(GenTest, WrongInputIsRefusedWithStatus2AndNothingWritten) {
       {"--jobs", "two"},
       {"--output", "missing/x.GIF"},
       {"--output", "missing/"},
+      {"--output", "missing"},
+      {"--print0", "--json"},
+      {"--json", "--output", "\xff.gif"},
       {"--count"},
       {"--colour", "red"},
       {"stray"},
@@ -189,9 +197,9 @@ TEST_F(GenTest, HelpAndVersion) {
   Outcome outcome = Gen({"--help"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.out.starts_with("Usage: zorella-gen")) << outcome.out;
-  for (const char* option :
-       {"--count", "--size", "--mobile", "--carpet", "--brightness", "--contrast", "--pattern",
-        "--output", "--jobs", "--quiet", "--midi", "--instruments", "--version"}) {
+  for (const char* option : {"--count", "--size", "--mobile", "--carpet", "--brightness",
+                             "--contrast", "--pattern", "--output", "--jobs", "--quiet", "--print0",
+                             "--json", "--midi", "--instruments", "--version"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
   }
   outcome = Gen({"--version"});
@@ -321,16 +329,44 @@ TEST_F(GenTest, ThePrintedPatternCodeMakesTheSameFileAgain) {
   }
 }
 
-TEST_F(GenTest, AnAnimationPrintsTheCodeAsGivenAndDrawsWithWaveIndex0) {
-  ASSERT_EQ(
-      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,1,0,2", "--output", "given.GIF"})
-          .out,
-      "given.GIF\n1,2,3,10,1,0,2\n");
+// The window keeps the parameters as the run leaves them: an animation
+// stores wave index 0, and a later repeat, also a still picture, draws with
+// 0. The printed code is that stored set.
+TEST_F(GenTest, AnAnimationPrintsTheCodeAsItLeavesItAndRepeatsTheWindowsWay) {
+  const Outcome animation =
+      Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,1,0,2", "--output", "given.GIF"});
+  ASSERT_EQ(animation.status, 0) << animation.err;
+  EXPECT_EQ(animation.out, "given.GIF\n1,2,3,10,0,0,2\n");
   ASSERT_EQ(
       Gen({"--count", "3", "--size", "40", "--pattern", "1,2,3,10,0,0,2", "--output", "zero.GIF"})
           .status,
       0);
   EXPECT_EQ(Slurp(At("given.GIF")), Slurp(At("zero.GIF")));
+
+  // The window's way: the same stored set through an animation, then a
+  // still picture repeated from it.
+  PatternParameters stored = *ParsePatternCode("1,2,3,10,1,0,2");
+  MemorySink ignored;
+  ASSERT_TRUE(WritePicture(std::get<RunSettings>(CheckRunValues(3, 40)), stored, {}, ignored));
+  MemorySink repeat;
+  ASSERT_TRUE(WritePicture(std::get<RunSettings>(CheckRunValues(1, 40)), stored, {}, repeat));
+  const Outcome still = Gen({"--count", "1", "--size", "40", "--pattern", Lines(animation.out)[1],
+                             "--output", "still.GIF"});
+  ASSERT_EQ(still.status, 0) << still.err;
+  EXPECT_EQ(Slurp(At("still.GIF")), std::string(repeat.bytes().begin(), repeat.bytes().end()));
+
+  // A still picture keeps the wave index it was given or drew.
+  EXPECT_EQ(
+      Gen({"--carpet", "--size", "20", "--pattern", "1,2,3,10,2,0,2", "--output", "w2.GIF"}).out,
+      "w2.GIF\n1,2,3,10,2,0,2\n");
+  // Drawn at random, an animation always prints wave index 0.
+  for (int run = 0; run < 8; ++run) {
+    const Outcome drawn = Gen({"--count", "2", "--size", "10", "--carpet"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::optional<PatternParameters> code = ParsePatternCode(Lines(drawn.out)[1]);
+    ASSERT_TRUE(code) << drawn.out;
+    EXPECT_EQ(code->WaveIndex, 0) << drawn.out;
+  }
 }
 
 // --- The bytes do not depend on the number of threads ---------------------------
@@ -501,45 +537,78 @@ TEST_F(GenTest, AnInterruptionDiscardsTheFileAndSaysSo) {
   }
 }
 
-using test_support::BindReadOnly;
-using test_support::PrivateMounts;
-using test_support::Unmount;
+// The tool's reaction to a file system that fails, through the file system
+// seam: RunGen in this process, in the test's folder, on a file system that
+// fails on purpose. (The sink itself meets real full and read-only mounts in
+// file_sink_test.)
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+Outcome GenOn(FileSystem& files, const std::vector<std::string>& arguments,
+              const fs::path& folder) {
+  const InFolder in(folder);
+  StringOutput out;
+  std::ostringstream err;
+  ClockSeededRandom random;
+  GenEnvironment env{.out = out, .err = err, .files = files, .random = random, .cores = 4};
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  Outcome outcome;
+  outcome.status = RunGen(views, env);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
 
 TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
-  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
   const fs::path small = At("small");
   fs::create_directory(small);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
-  }
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
-    const Outcome outcome = Gen({"--count", "10", "--size", "500", "--jobs", jobs, "--output",
-                                 "small", "--pattern", "3,3,3,58,1,2,2"});
+    test_support::FaultyFileSystem files;
+    files.FailAfter(256 * 1024, FileSinkError::kDiskFull, ENOSPC);
+    const Outcome outcome = GenOn(files,
+                                  {"--count", "10", "--size", "500", "--jobs", jobs, "--output",
+                                   "small", "--pattern", "3,3,3,58,1,2,2"},
+                                  folder_.path());
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, Message("cannot write \"small/Phone_1.GIF\": disk full: " +
                                    std::string(std::strerror(ENOSPC))));
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(Entries(small).empty());
   }
-  Unmount(small.string());
 }
 
 TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
-  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
   const fs::path locked = At("locked");
   fs::create_directory(locked);
   WriteText(locked / "Phone_1.GIF", "kept");
-  if (const int error = BindReadOnly(locked.string()); error != 0) {
-    GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
-  }
-  const Outcome outcome = Gen({"--output", "locked", "--size", "10"});
+  test_support::FaultyFileSystem files;
+  files.FailCreate(FileSinkError::kCreate, EROFS);
+  const Outcome outcome = GenOn(files, {"--output", "locked", "--size", "10"}, folder_.path());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, Message("cannot write \"locked/Phone_2.GIF\": cannot create the file: " +
                                  std::string(std::strerror(EROFS))));
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"Phone_1.GIF"});
   EXPECT_EQ(Slurp(locked / "Phone_1.GIF"), "kept");
-  Unmount(locked.string());
+}
+
+TEST_F(GenTest, AFileAppearingWhileWritingIsNotReplaced) {
+  test_support::FaultyFileSystem files;
+  files.TargetAppearsAtCommit("someone else's");
+  const Outcome outcome = GenOn(files, {"--size", "30", "--output", "Phone_7.GIF"}, folder_.path());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, ExistingMessage("Phone_7.GIF"));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_7.GIF"});
+  EXPECT_EQ(Slurp(At("Phone_7.GIF")), "someone else's");
 }
 
 // --- The progress bar belongs to a terminal ---------------------------------------------

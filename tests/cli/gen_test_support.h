@@ -3,7 +3,9 @@
 // Helpers for the tests that run zorella-gen as a process.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +35,25 @@ struct Outcome {
   std::string err;
 };
 
-// Starts zorella-gen in `folder` with `arguments`; its standard output and
-// error go to files in a scratch folder of their own. Returns the child's id.
+// What the child gets besides its arguments.
+struct ChildSetup {
+  enum class Output {
+    kFile,        // standard output into a file of the scratch folder
+    kClosed,      // no standard output at all
+    kFull,        // /dev/full
+    kClosedPipe,  // a pipe that nobody reads any more
+  };
+  Output out = Output::kFile;
+  rlim_t file_size_limit = RLIM_INFINITY;  // ulimit -f, in bytes
+  bool drop_root = false;                  // as root: run as nobody (65534)
+};
+
+// Starts zorella-gen in `folder` with `arguments`; its standard output (as
+// `setup` says) and error go to files in a scratch folder of their own.
+// SIGPIPE and SIGXFSZ are at their defaults in the child, as in a shell.
+// Returns the child's id.
 inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& folder,
-                   const fs::path& scratch) {
+                   const fs::path& scratch, const ChildSetup& setup = {}) {
   const std::string out = (scratch / "out").string();
   const std::string err = (scratch / "err").string();
   std::vector<char*> argv;
@@ -54,6 +71,35 @@ inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& fo
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     ::dup2(null_fd, 0);
+    switch (setup.out) {
+      case ChildSetup::Output::kFile:
+        break;
+      case ChildSetup::Output::kClosed:
+        ::close(1);
+        break;
+      case ChildSetup::Output::kFull:
+        ::dup2(::open("/dev/full", O_WRONLY), 1);
+        break;
+      case ChildSetup::Output::kClosedPipe: {
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(127);
+        ::dup2(ends[1], 1);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        break;
+      }
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (setup.file_size_limit != RLIM_INFINITY) {
+      const rlimit limit{setup.file_size_limit, setup.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
+    if (setup.drop_root && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::_exit(127);
+      }
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -72,9 +118,10 @@ inline Outcome Finish(pid_t child, const fs::path& scratch) {
 }
 
 // Runs zorella-gen to its end in `folder`.
-inline Outcome RunIn(const std::vector<std::string>& arguments, const fs::path& folder) {
+inline Outcome RunIn(const std::vector<std::string>& arguments, const fs::path& folder,
+                     const ChildSetup& setup = {}) {
   TempFolder scratch;
-  return Finish(Start(arguments, folder, scratch.path()), scratch.path());
+  return Finish(Start(arguments, folder, scratch.path(), setup), scratch.path());
 }
 
 // The lines of a text, without their line feeds.

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
+#include "generation/picture_writer.h"
 #include "generation/run_checks.h"
-#include "gif/picture_writer.h"
 
 namespace zorella {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shared/window_texts.h"
+
 namespace zorella {
 namespace {
 
@@ -26,15 +28,17 @@ TEST_P(CheckRunInputTest, RefusesInOrderOrSettles) {
   const CheckCase& c = GetParam();
   const auto result = CheckRunInput(c.count, c.size);
   if (c.message != nullptr) {
-    const auto* message = std::get_if<RunMessage>(&result);
-    ASSERT_NE(message, nullptr) << c.count << " / " << c.size;
+    const auto* problem = std::get_if<RunProblem>(&result);
+    ASSERT_NE(problem, nullptr) << c.count << " / " << c.size;
+    const RunMessage shown = MessageFor(*problem);
+    const RunMessage* message = &shown;
     EXPECT_EQ(message->title, "Ошибочка");
     EXPECT_EQ(message->text, c.message);
     return;
   }
   const auto* settings = std::get_if<RunSettings>(&result);
   ASSERT_NE(settings, nullptr) << c.count << " / " << c.size << ": "
-                               << std::get<RunMessage>(result).text;
+                               << MessageFor(std::get<RunProblem>(result)).text;
   EXPECT_EQ(settings->picture_count, c.picture_count);
   EXPECT_EQ(settings->picture_size, c.picture_size);
   EXPECT_EQ(settings->size_high, c.picture_size / 256);

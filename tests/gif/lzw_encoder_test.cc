@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "generation/palette.h"
+#include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
@@ -152,8 +154,8 @@ TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   // A standard decoder reads it too.
   const RunSettings settings = MakeRunSettings(1, 300);
   MemorySink stream;
-  WriteStreamHead(settings, ColourTable{}, stream);
-  WriteFrameHead(settings, stream);
+  WriteStreamHead(settings.picture_size, settings.picture_size, ColourTable{}.bytes(), stream);
+  WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
   LzwEncoder encoder;
   EncodeFrame(field, encoder, stream);
   WriteTrailer(stream);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "generation/project_info.h"
+#include "generation/palette.h"
+#include "generation/run_checks.h"
 #include "gif/comment.h"
 #include "gif/gif_test_support.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {
@@ -13,13 +15,13 @@ using testing::Bytes;
 
 Bytes Head(const RunSettings& settings, const ColourTable& colours) {
   MemorySink sink;
-  WriteStreamHead(settings, colours, sink);
+  WriteStreamHead(settings.picture_size, settings.picture_size, colours.bytes(), sink);
   return sink.bytes();
 }
 
 Bytes FrameHead(const RunSettings& settings) {
   MemorySink sink;
-  WriteFrameHead(settings, sink);
+  WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, sink);
   return sink.bytes();
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "music/settings_store.h"
 #include "music/song_table.h"
+#include "platform/settings_store.h"
 
 namespace zorella {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "music/instrument_rotation.h"
 #include "music/midi_port.h"
-#include "music/settings_store.h"
 #include "music/song_table.h"
+#include "platform/settings_store.h"
 
 namespace zorella {
 namespace {

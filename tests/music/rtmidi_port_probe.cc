@@ -7,7 +7,7 @@
 #include "music/instrument_rotation.h"
 #include "music/music_player.h"
 #include "music/rtmidi_port.h"
-#include "music/settings_store.h"
+#include "platform/settings_store.h"
 
 int main() {
   using namespace zorella;

@@ -5,7 +5,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 
 #ifndef _WIN32
 #include <dirent.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_search.h"
+#include "platform/file_search.h"
 
 namespace zorella {
 

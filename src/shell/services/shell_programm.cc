@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <cctype>
 
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 
 namespace zorella {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "music/settings_store.h"
+#include "platform/settings_store.h"
 #include "shell/services/screens.h"
 
 namespace zorella {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "generation/random_source.h"
-#include "shell/file_search.h"
+#include "platform/file_search.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/qt_message_boxes.h"
 #include "shell/services/qt_opener.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                                    .screens = screens,
                                    .drive_access = drive_access,
                                    .random = random,
-                                   .outputs = nullptr,
+                                   .files = nullptr,
                                    .drives = zorella::MountedDrives(),
                                    .default_folder = zorella::DefaultOutputFolder(),
                                    .working_folder = QDir::currentPath().toStdString(),

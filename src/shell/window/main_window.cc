@@ -14,14 +14,15 @@
 #include <optional>
 
 #include "generation/number_reader.h"
-#include "generation/project_info.h"
 #include "music/instrument_rotation.h"
+#include "shared/limits.h"
+#include "shared/project_info.h"
+#include "shared/window_texts.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
 #include "shell/services/window_settings.h"
 #include "shell/window/progress_bitmap.h"
-#include "shell/window/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -92,8 +93,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   path_field_ = std::make_unique<LineEditPathField>(*Text3);
   naming_ = std::make_unique<OutputNaming>(*Drive1, *Dir1, *File1, *path_field_, file_search_,
                                            drive_access_);
-  if (services.outputs != nullptr) {
-    run_ = std::make_unique<GenerationRun>(*this, services.random, file_search_, *services.outputs);
+  if (services.files != nullptr) {
+    run_ = std::make_unique<GenerationRun>(*this, services.random, *services.files);
   } else {
     run_ = std::make_unique<GenerationRun>(*this, services.random);
   }
@@ -179,10 +180,10 @@ void MainWindow::BuildControls() {
 
   SliderAnv1 = Make<QSlider>("SliderAnv1", 120, 2760, 1575, 255);
   SliderAnv1->setOrientation(Qt::Horizontal);
-  SliderAnv1->setRange(-100, 100);
+  SliderAnv1->setRange(kMinBrightness, kMaxBrightness);
   SliderAnv2 = Make<QSlider>("SliderAnv2", 1800, 2760, 1575, 255);
   SliderAnv2->setOrientation(Qt::Horizontal);
-  SliderAnv2->setRange(9, 200);
+  SliderAnv2->setRange(kMinContrast, kMaxContrast);
   yarkost = Make<QLabel>("yarkost", 600, 3000, 855, 255);
   yarkost->setText(QStringLiteral("Яркость"));
   kontrast = Make<QLabel>("kontrast", 2040, 3000, 1215, 255);
@@ -280,8 +281,8 @@ void MainWindow::Form_Load() {
   BuildSong(settings_, song_);  // the player starts at step 1, slot 1, silent
   timer3_.stop();
 
-  SliderAnv1->setValue(0);
-  SliderAnv2->setValue(100);
+  SliderAnv1->setValue(kDefaultBrightness);
+  SliderAnv2->setValue(kDefaultContrast);
 
   about_ = false;
 }
@@ -339,7 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::Command2_Click() { info(); }
 
 void MainWindow::info() {
-  boxes_.Show(std::string(kHelpTitle), HelpText(), MessageIcon::kInformation);
+  boxes_.Show(std::string(kHelpTitle), WindowHelpText(), MessageIcon::kInformation);
 }
 
 void MainWindow::Command3_Click() {
@@ -395,14 +396,14 @@ void MainWindow::Check2_Click() {
     if (const std::optional<float> size = SizeNumber(Text2->text().toStdString())) {
       remembered_size_ = *size;
     }
-    Text2->setText(QStringLiteral("128"));
+    Text2->setText(QString::number(kMobileSize));
   } else {
     Text2->setText(QString::fromStdString(SizeText(remembered_size_)));
   }
 }
 
 void MainWindow::Text2_LostFocus() {
-  if (Check2->isChecked()) Text2->setText(QStringLiteral("128"));
+  if (Check2->isChecked()) Text2->setText(QString::number(kMobileSize));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -510,7 +511,8 @@ void MainWindow::ShowCompletion(int file_number) {
   got(boxes_, file_number, naming_->output_folder(), run_->target_path());
 }
 
-void MainWindow::ShowMessage(const RunMessage& message) {
+void MainWindow::ShowProblem(const RunProblem& problem) {
+  const RunMessage message = MessageFor(problem);
   boxes_.Show(message.title, message.text, MessageIcon::kExclamation);
 }
 

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "generation/generation_run.h"
 #include "generation/random_source.h"
 #include "music/midi_port.h"
 #include "music/music_player.h"
-#include "music/settings_store.h"
 #include "music/song_table.h"
-#include "shell/file_search.h"
+#include "platform/file_search.h"
+#include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/screens.h"
-#include "shell/window/generation_run.h"
 #include "shell/window/window_widgets.h"
 
 namespace zorella {
@@ -42,8 +42,9 @@ struct WindowServices {
   const ScreenGeometry& screens;
   const DriveAccess& drive_access;
   RandomSource& random;
-  // Where the run's pictures go; null: safe picture files (SafeFileOutputs).
-  RunOutputs* outputs = nullptr;
+  // Where the run looks up and writes its pictures; null: the machine's own
+  // (RealFileSystem).
+  FileSystem* files = nullptr;
   // The drive roots of Drive1, and the output folder when "put" is absent.
   std::vector<std::string> drives;
   std::string default_folder;
@@ -140,7 +141,7 @@ class MainWindow final : public QWidget, public RunView {
   void HideOverallProgress() override;
   void WritePreviewPage(const std::string& target_path) override;
   void ShowCompletion(int file_number) override;
-  void ShowMessage(const RunMessage& message) override;
+  void ShowProblem(const RunProblem& problem) override;
   void Yield() override;
   void EndProgram() override;
 

@@ -2,13 +2,13 @@
 add_library(zorella_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress_bitmap.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window_texts.cc
   ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cc
 )
-target_include_directories(zorella_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
+zorella_public_headers(zorella_window shell/window)
 target_link_libraries(zorella_window PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets
-  zorella_shell_services zorella_generation_run zorella_generation zorella_music zorella_naming)
+  zorella_shell_services zorella_generation_run zorella_generation zorella_music zorella_platform
+  zorella_shared)
 
 add_executable(zorella ${CMAKE_CURRENT_LIST_DIR}/main.cc)
 target_link_libraries(zorella PRIVATE zorella_window)

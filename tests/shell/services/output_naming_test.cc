@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 #include "test_folder.h"
 
 namespace zorella {

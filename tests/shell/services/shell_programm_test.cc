@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/project_info.h"
+#include "shared/project_info.h"
 #include "shell/services/qt_opener.h"
 
 namespace zorella {

@@ -8,8 +8,8 @@
 #include <QSlider>
 #include <QtTest>
 
-#include "generation/project_info.h"
 #include "music/short_message.h"
+#include "shared/project_info.h"
 #include "shell/window/progress_bitmap.h"
 #include "window_test_support.h"
 

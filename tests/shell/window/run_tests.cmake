@@ -1,9 +1,3 @@
-# The generation run against a scripted window (no Qt).
-add_executable(run_controller_test ${CMAKE_CURRENT_LIST_DIR}/run_controller_test.cc)
-target_link_libraries(run_controller_test PRIVATE zorella_generation_run zorella_test_support GIF::GIF
-                                                  GTest::gtest_main)
-gtest_discover_tests(run_controller_test)
-
 # The run in the real main window, pressed with Qt Test on the offscreen
 # platform; the keyboard case again under a virtual X server.
 if(TARGET zorella_window)

@@ -30,8 +30,8 @@
 #include "generation/palette.h"
 #include "generation/synthesis.h"
 #include "music/midi_port.h"
-#include "music/settings_store.h"
-#include "shell/file_search.h"
+#include "platform/file_search.h"
+#include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
 #include "shell/services/output_naming.h"
@@ -177,7 +177,7 @@ class WindowRunTest : public ::testing::Test {
     EXPECT_EQ(window_->StartColour(), StartButtonColour::kIdle);
     EXPECT_FALSE(window_->timer1().isActive());
     EXPECT_FALSE(window_->run().run_active());
-    EXPECT_EQ(window_->windowTitle().toStdString(), kIdleWindowCaption);
+    EXPECT_EQ(window_->windowTitle().toStdString(), kWindowCaption);
   }
 
   std::vector<PixelField> ExpectedFrames(int side, int count, bool carpet) {

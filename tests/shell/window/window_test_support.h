@@ -7,8 +7,8 @@
 
 #include "generation/random_source.h"
 #include "music/midi_port.h"
-#include "music/settings_store.h"
-#include "shell/file_search.h"
+#include "platform/file_search.h"
+#include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
 #include "shell/services/output_naming.h"
@@ -49,7 +49,7 @@ struct WindowRig {
         .screens = screens,
         .drive_access = drives,
         .random = random,
-        .outputs = nullptr,
+        .files = nullptr,
         .drives = drive_roots,
         .default_folder = default_folder.empty() ? folder.path().toStdString() : default_folder,
         .working_folder = folder.path().toStdString(),

@@ -1,4 +1,4 @@
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gif/file_sink.h"
+#include "platform/file_sink.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -128,6 +128,14 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+EntryLookup RealFileSystem::Lookup(const std::string& path) const {
+  return PosixFileSearch().Lookup(path);
+}
+
+std::unique_ptr<SafeFile> RealFileSystem::NewSafeFile(const std::string& target_path) {
+  return std::make_unique<FileSink>(target_path, options_);
+}
+
 std::string TargetFolder(const std::string& path) {
 #ifdef _WIN32
   const std::size_t slash = path.find_last_of("/\\");
@@ -171,7 +179,7 @@ void FileSink::Fail(FileSinkError error, int system_error) {
 }
 
 void FileSink::Append(std::span<const std::uint8_t> bytes) {
-  if (!status_.ok() || finished_ || bytes.empty()) return;
+  if (!status_.ok() || finished_ || sealed_ || bytes.empty()) return;
   if (buffer_.size() + bytes.size() > options_.buffer_bytes) {
     if (!Flush()) return;
   }
@@ -197,17 +205,42 @@ void FileSink::Discard() {
 }
 
 FileSinkStatus FileSink::Commit() {
+  const FileSinkStatus status = CommitTo(target_path_);
+  if (!finished_) {  // the name is taken: this sink gives up here
+    finished_ = true;
+    Fail(status.error, status.system_error);
+  }
+  return status;
+}
+
+FileSinkStatus FileSink::CommitTo(std::string target_path) {
   if (finished_) return {FileSinkError::kDiscarded, 0};
-  finished_ = true;
-  if (!status_.ok()) {
-    Release();
+  if (TargetFolder(target_path) != TargetFolder(target_path_)) {
+    finished_ = true;
+    Fail(FileSinkError::kLink, EXDEV);
     return status_;
   }
-  if (!Flush()) return status_;
-  const FileSinkStatus published = Publish();
-  if (!published.ok()) Fail(published.error, published.system_error);
+  target_path_ = std::move(target_path);
+  if (!sealed_) {
+    if (!status_.ok() || !Flush()) {
+      finished_ = true;
+      Release();
+      return status_;
+    }
+    const FileSinkStatus sealed = Seal();
+    if (!sealed.ok()) {
+      finished_ = true;
+      Fail(sealed.error, sealed.system_error);
+      return sealed;
+    }
+    sealed_ = true;
+  }
+  const FileSinkStatus linked = Link();
+  if (linked.error == FileSinkError::kExists) return linked;  // kept for another name
+  finished_ = true;
+  if (!linked.ok()) Fail(linked.error, linked.system_error);
   Release();
-  return published;
+  return linked;
 }
 
 #ifndef _WIN32
@@ -257,12 +290,21 @@ void FileSink::Release() {
   }
 }
 
-FileSinkStatus FileSink::Publish() {
+FileSinkStatus FileSink::Seal() {
   // EINVAL: the file cannot be synced (not a regular file system); the data
   // then is as safe as the medium makes it.
   if (::fsync(fd_) != 0 && errno != EINVAL) {
     return {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
   }
+  if (temporary_path_.empty()) return {};  // the unnamed file stays open until it has a name
+  const int closed = ::close(fd_);
+  const int close_error = errno;
+  fd_ = -1;
+  if (closed != 0 && close_error != EINTR) return {FileSinkError::kClose, close_error};
+  return {};
+}
+
+FileSinkStatus FileSink::Link() {
   const std::string folder = TargetFolder(target_path_);
   if (temporary_path_.empty()) {
     // Unnamed file: linkat never replaces an existing entry (EEXIST).
@@ -280,11 +322,6 @@ FileSinkStatus FileSink::Publish() {
     SyncFolder(folder);
     return {};
   }
-
-  const int closed = ::close(fd_);
-  const int close_error = errno;
-  fd_ = -1;
-  if (closed != 0 && close_error != EINTR) return {FileSinkError::kClose, close_error};
 
   if (::renameat2(AT_FDCWD, temporary_path_.c_str(), AT_FDCWD, target_path_.c_str(),
                   RENAME_NOREPLACE) == 0) {
@@ -357,12 +394,16 @@ void FileSink::Release() {
   }
 }
 
-FileSinkStatus FileSink::Publish() {
+FileSinkStatus FileSink::Seal() {
   if (!FlushFileBuffers(handle_)) return {FileSinkError::kWrite, static_cast<int>(GetLastError())};
   const BOOL closed = CloseHandle(handle_);
   handle_ = nullptr;
   if (!closed) return {FileSinkError::kClose, static_cast<int>(GetLastError())};
   SetFileAttributesA(temporary_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return {};
+}
+
+FileSinkStatus FileSink::Link() {
   // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace.
   if (!MoveFileExA(temporary_path_.c_str(), target_path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();

@@ -1,4 +1,4 @@
-#include "gif/file_sink.h"
+#include "platform/file_sink.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

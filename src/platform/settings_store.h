@@ -5,11 +5,14 @@
 #include <string_view>
 #include <tuple>
 
+#include "shared/limits.h"
+
 namespace zorella {
 
 // The per-user settings store: text values addressed by application, section
-// and key. All of this program's values live under the application "tavrenol".
-inline constexpr std::string_view kSettingsApplication = "tavrenol";
+// and key. All of this program's values live under the application
+// kSettingsApplication ("tavrenol"), in the sections and keys named in
+// shared/limits.h.
 
 class SettingsStore {
  public:
@@ -21,8 +24,8 @@ class SettingsStore {
                            std::string_view key, std::string_view default_value) const = 0;
 
   // Creates or replaces the value.
-  virtual void Write(std::string_view application, std::string_view section,
-                     std::string_view key, std::string_view value) = 0;
+  virtual void Write(std::string_view application, std::string_view section, std::string_view key,
+                     std::string_view value) = 0;
 };
 
 // Keeps the values in memory; the double for tests and for tools that must not

@@ -1,31 +1,15 @@
-#include "shell/window/generation_run.h"
+#include "generation/generation_run.h"
 
 #include <cerrno>
 #include <cmath>
 #include <utility>
 #include <variant>
 
-#include "generation/palette.h"
-#include "generation/synthesis.h"
-#include "gif/lzw_encoder.h"
-#include "gif/stream_writer.h"
+#include "generation/picture_writer.h"
+#include "platform/file_sink.h"
 
 namespace zorella {
 namespace {
-
-class FileRunOutput final : public RunOutput {
- public:
-  explicit FileRunOutput(const std::string& target_path) : sink_(target_path) {}
-
-  using ByteSink::Append;
-  void Append(std::span<const std::uint8_t> bytes) override { sink_.Append(bytes); }
-  FileSinkStatus Commit() override { return sink_.Commit(); }
-  void Discard() override { sink_.Discard(); }
-  FileSinkStatus status() const override { return sink_.status(); }
-
- private:
-  FileSink sink_;
-};
 
 std::string PercentText(int percent) {
   return std::to_string(percent) + std::string(kPercentTextSuffix);
@@ -39,45 +23,37 @@ int ProgressStep(double numerator, double denominator, double scale) {
 
 }  // namespace
 
-std::unique_ptr<RunOutput> SafeFileOutputs::Create(const std::string& target_path) {
-  return std::make_unique<FileRunOutput>(target_path);
+RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path) {
+  RunProblemKind kind;
+  switch (status.error) {
+    case FileSinkError::kCreate:
+      kind = RunProblemKind::kCannotCreate;
+      break;
+    case FileSinkError::kWrite:
+      kind = RunProblemKind::kCannotWrite;
+      break;
+    case FileSinkError::kDiskFull:
+      kind = RunProblemKind::kDiskFull;
+      break;
+    default:
+      kind = RunProblemKind::kCannotSave;
+      break;
+  }
+  return RunProblem{kind, std::string(target_path), status.Describe()};
 }
 
 RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
-  std::string text;
-  switch (status.error) {
-    case FileSinkError::kCreate:
-      text = "Не удалось создать файл :";
-      break;
-    case FileSinkError::kWrite:
-      text = "Не удалось записать файл :";
-      break;
-    case FileSinkError::kDiskFull:
-      text = "Не хватает места на диске для файла :";
-      break;
-    default:
-      text = "Не удалось сохранить файл :";
-      break;
-  }
-  text += "\r\n";
-  text += target_path;
-  text += ".\r\nСохранение не произошло.\r\n(";
-  text += status.Describe();
-  text += ")";
-  return RunMessage{std::string(kExistingFileTitle), std::move(text)};
+  return MessageFor(OutputProblem(status, target_path));
 }
 
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)
     : view_(view),
       random_(random),
-      own_search_(std::make_unique<PosixFileSearch>()),
-      own_outputs_(std::make_unique<SafeFileOutputs>()),
-      search_(*own_search_),
-      outputs_(*own_outputs_) {}
+      own_files_(std::make_unique<RealFileSystem>()),
+      files_(*own_files_) {}
 
-GenerationRun::GenerationRun(RunView& view, RandomSource& random, const FileSearch& search,
-                             RunOutputs& outputs)
-    : view_(view), random_(random), search_(search), outputs_(outputs) {}
+GenerationRun::GenerationRun(RunView& view, RandomSource& random, FileSystem& files)
+    : view_(view), random_(random), files_(files) {}
 
 GenerationRun::~GenerationRun() = default;
 
@@ -116,7 +92,7 @@ void GenerationRun::StopRequest() {
   // The stream is abandoned at once; the suspended run discards it again
   // (harmlessly) when it notices the cleared flag.
   if (active_output_ != nullptr) active_output_->Discard();
-  view_.SetWindowCaption(kIdleWindowCaption);
+  view_.SetWindowCaption(kWindowCaption);
   ShowIdleProgress();
 }
 
@@ -127,8 +103,8 @@ void GenerationRun::ShowIdleProgress() {
   view_.SetFrameText("");
 }
 
-void GenerationRun::RefuseStart(const RunMessage& message) {
-  view_.ShowMessage(message);
+void GenerationRun::RefuseStart(const RunProblem& problem) {
+  view_.ShowProblem(problem);
   run_active_ = false;
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
@@ -141,7 +117,7 @@ void GenerationRun::StartRun() {
   view_.SetStartCaption(kStopCaption);
 
   auto checked = CheckRunInput(view_.PictureCountText(), view_.PictureSizeText());
-  if (const auto* refusal = std::get_if<RunMessage>(&checked)) {
+  if (const auto* refusal = std::get_if<RunProblem>(&checked)) {
     RefuseStart(*refusal);
     return;
   }
@@ -150,8 +126,8 @@ void GenerationRun::StartRun() {
   start_file_number_ = view_.FileNumber();
   view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
 
-  if (search_.Lookup(target_path_) == EntryLookup::kPresent) {
-    view_.ShowMessage(ExistingFileMessage(target_path_));
+  if (files_.Lookup(target_path_) == EntryLookup::kPresent) {
+    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
     file_exists_ = true;
     FinishRun();
     return;
@@ -161,38 +137,33 @@ void GenerationRun::StartRun() {
     FailRun({FileSinkError::kCreate, ENOENT}, nullptr);
     return;
   }
-  std::unique_ptr<RunOutput> output = outputs_.Create(target_path_);
+  std::unique_ptr<SafeFile> output = files_.NewSafeFile(target_path_);
   if (!output->status().ok()) {
     FailRun(output->status(), output.get());
     return;
   }
   // Nested runs (a START press while a stopped run is still unwinding) each
   // have their own stream; the stop request always aims at the newest.
-  RunOutput* const outer_output = active_output_;
+  SafeFile* const outer_output = active_output_;
   active_output_ = output.get();
   struct Restore {
-    RunOutput*& slot;
-    RunOutput* value;
+    SafeFile*& slot;
+    SafeFile* value;
     ~Restore() { slot = value; }
   } restore{active_output_, outer_output};
 
-  WriteStreamHead(settings_, ComputeColourTable(parameters_, view_.Brightness(), view_.Contrast()),
-                  *output);
+  PictureWriter writer(settings_, parameters_, *output);
+  writer.BeginStream(view_.Brightness(), view_.Contrast());
   view_.SetPercentText(PercentText(0));
 
   const int count = settings_.picture_count;
   const int size = settings_.picture_size;
   const double total = static_cast<double>(count) * size;
-  FrameSynthesizer synthesizer;
-  LzwEncoder encoder;
-  PixelField field;
   for (int frame = 1; frame <= count; ++frame) {
     current_frame_ = frame;
     current_row_ = 0;
     view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
-    WriteFrameHead(settings_, *output);
-    encoder.BeginImageData(*output);
-    synthesizer.Synthesize(parameters_, size, count, frame, view_.CarpetChecked(), field);
+    writer.BeginFrame(frame, view_.CarpetChecked());
     for (int row = 1; row <= size; ++row) {
       if (Interrupted(*output)) return;
       const int f = ProgressStep(row, size, kProgressSteps);
@@ -211,20 +182,20 @@ void GenerationRun::StartRun() {
         overall_step_ = o;
         view_.ShowOverallProgress(o);
       }
-      encoder.EncodeRow(field.Row(row - 1));
+      writer.EncodeRow(row);
       current_row_ = row;
       view_.Yield();
     }
     if (Interrupted(*output)) return;
-    encoder.EndImageData();
+    writer.EndFrame();
   }
-  WriteTrailer(*output);
+  writer.Finish();
 
   const FileSinkStatus committed = output->Commit();
   if (committed.error == FileSinkError::kExists) {
     // Someone put an entry at the target meanwhile: it stays, and the run
     // ends as if it had been there at the start.
-    view_.ShowMessage(ExistingFileMessage(target_path_));
+    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
     file_exists_ = true;
   } else if (!committed.ok()) {
     FailRun(committed, output.get());
@@ -233,7 +204,7 @@ void GenerationRun::StartRun() {
   FinishRun();
 }
 
-bool GenerationRun::Interrupted(RunOutput& output) {
+bool GenerationRun::Interrupted(SafeFile& output) {
   if (ended_) {
     // An inner run has already ended the program.
     output.Discard();
@@ -254,10 +225,11 @@ bool GenerationRun::Interrupted(RunOutput& output) {
   return false;
 }
 
-void GenerationRun::AbortRun(AbortReason reason, RunOutput& output) {
+void GenerationRun::AbortRun(AbortReason reason, SafeFile& output) {
   output.Discard();
   view_.SetStartColour(StartButtonColour::kIdle);
-  view_.ShowMessage(reason == AbortReason::kStop ? StoppedMessage() : ClosedMessage());
+  view_.ShowProblem(
+      {reason == AbortReason::kStop ? RunProblemKind::kStopped : RunProblemKind::kClosed, {}, {}});
   view_.StopBlinkTimer();
   if (reason == AbortReason::kClose) {
     ended_ = true;
@@ -280,9 +252,9 @@ void GenerationRun::FinishRun() {
   if (view_.AboutShown()) view_.HideOverallProgress();
 }
 
-void GenerationRun::FailRun(const FileSinkStatus& status, RunOutput* output) {
+void GenerationRun::FailRun(const FileSinkStatus& status, SafeFile* output) {
   if (output != nullptr) output->Discard();
-  view_.ShowMessage(OutputFailureMessage(status, target_path_));
+  view_.ShowProblem(OutputProblem(status, target_path_));
   run_active_ = false;
   RestoreIdleWindow();
   if (view_.AboutShown()) view_.HideOverallProgress();
@@ -293,7 +265,7 @@ void GenerationRun::RestoreIdleWindow() {
   view_.SetFrameText("");
   view_.ShowFrameProgress(0);
   view_.ShowOverallProgress(0);
-  view_.SetWindowCaption(kIdleWindowCaption);
+  view_.SetWindowCaption(kWindowCaption);
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);

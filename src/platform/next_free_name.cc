@@ -1,17 +1,8 @@
-#include "shell/next_free_name.h"
+#include "platform/next_free_name.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <limits>
 
 namespace zorella {
-
-EntryLookup PosixFileSearch::Lookup(const std::string& path) const {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0) return EntryLookup::kPresent;
-  return (errno == ENOENT || errno == ENOTDIR) ? EntryLookup::kAbsent : EntryLookup::kFailed;
-}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);

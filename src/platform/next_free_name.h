@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/file_search.h"
+#include "platform/file_search.h"
 
 namespace zorella {
 

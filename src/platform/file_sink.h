@@ -6,30 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gif/byte_sink.h"
+#include "platform/file_system.h"
 
 namespace zorella {
-
-// What went wrong with a file stream, if anything.
-enum class FileSinkError {
-  kNone,      // the stream is (so far) fine
-  kCreate,    // the temporary file could not be made (missing or read-only folder...)
-  kWrite,     // a write or the flush to the disk failed
-  kDiskFull,  // the medium (or the quota) ran out of space
-  kExists,    // an entry appeared at the target name; it was left alone
-  kLink,      // the complete file could not be given the target name
-  kClose,     // closing the file reported an error
-  kDiscarded  // Discard() was called, or Commit() had already been called
-};
-
-struct FileSinkStatus {
-  FileSinkError error = FileSinkError::kNone;
-  int system_error = 0;  // errno (or the Windows error code) of the failing call
-
-  bool ok() const { return error == FileSinkError::kNone; }
-  // A short English description, e.g. "disk full: No space left on device".
-  std::string Describe() const;
-};
 
 // How the temporary file is made. kAuto is what real callers want; the other
 // value exists so that the path taken on file systems without unnamed files
@@ -79,7 +58,7 @@ std::string TargetFolder(const std::string& target_path);
 //
 // Not thread-safe: one thread appends and commits. The target's folder must
 // stay the same folder while the stream is written.
-class FileSink final : public ByteSink {
+class FileSink final : public SafeFile {
  public:
   explicit FileSink(std::string target_path, FileSinkOptions options = {});
   ~FileSink() override;
@@ -92,13 +71,16 @@ class FileSink final : public ByteSink {
 
   // Completes the stream under the target name (see above). Callable once;
   // a second call returns kDiscarded.
-  FileSinkStatus Commit();
+  FileSinkStatus Commit() override;
+
+  // See SafeFile. target_path() is the name last tried.
+  FileSinkStatus CommitTo(std::string target_path) override;
 
   // Abandons the stream and removes the temporary file. Idempotent.
-  void Discard();
+  void Discard() override;
 
   // The first failure so far, or kNone.
-  const FileSinkStatus& status() const { return status_; }
+  FileSinkStatus status() const override { return status_; }
   const std::string& target_path() const { return target_path_; }
   // Empty while the temporary file is unnamed, or after it is gone.
   const std::string& temporary_path() const { return temporary_path_; }
@@ -108,7 +90,8 @@ class FileSink final : public ByteSink {
   bool Flush();
   void Fail(FileSinkError error, int system_error);
   void Release();
-  FileSinkStatus Publish();
+  FileSinkStatus Seal();
+  FileSinkStatus Link();
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -121,6 +104,20 @@ class FileSink final : public ByteSink {
   int fd_ = -1;
 #endif
   bool finished_ = false;  // committed or discarded
+  bool sealed_ = false;    // every byte written and synced; only the name is missing
+};
+
+// The file system of this machine: PosixFileSearch's lookup, and FileSink
+// (with `options`) for every safe file.
+class RealFileSystem final : public FileSystem {
+ public:
+  explicit RealFileSystem(FileSinkOptions options = {}) : options_(options) {}
+
+  EntryLookup Lookup(const std::string& path) const override;
+  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override;
+
+ private:
+  FileSinkOptions options_;
 };
 
 }  // namespace zorella

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "generation/palette.h"
+#include "generation/picture_writer.h"
 #include "generation/reference_synthesis.h"
 #include "gif/comment.h"
 #include "gif/gif_test_support.h"
-#include "gif/picture_writer.h"
 #include "gif/stream_writer.h"
 
 namespace zorella {
@@ -59,7 +59,7 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   for (int f = 0; f < run.count; ++f) {
     const testing::FrameBlocks& frame = layout.frames[f];
     MemorySink frame_head;
-    WriteFrameHead(settings, frame_head);
+    WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, frame_head);
     EXPECT_EQ(frame.head, frame_head.bytes()) << "frame " << f + 1;
     for (int size : frame.sizes) ASSERT_EQ(size, 254) << "frame " << f + 1;
     EXPECT_EQ(frame.data.front(), 0x80);

@@ -7,12 +7,13 @@
 
 namespace zorella {
 
-// Where the bytes of a picture stream go. Writers only ever append.
+// Where the bytes of a stream (a picture, a tune) go. Writers only ever
+// append.
 //
 // A sink never throws and never reports an error per call: a sink that cannot
 // store the bytes (a full disk, say) remembers its first failure and ignores
 // everything after it, and the owner of the sink asks it once, at the end,
-// whether the stream arrived (see FileSink::Commit). This keeps the encoder's
+// whether the stream arrived (see SafeFile::Commit). This keeps the encoder's
 // inner loop free of error paths.
 class ByteSink {
  public:

@@ -8,20 +8,11 @@
 #include "generation/pattern_parameters.h"
 #include "generation/random_source.h"
 #include "generation/run_checks.h"
-#include "gif/byte_sink.h"
-#include "gif/file_sink.h"
-#include "shell/file_search.h"
+#include "platform/file_system.h"
+#include "shared/run_problem.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
-
-// Captions and progress texts of the run.
-inline constexpr std::string_view kStartCaption =
-    "                 СТАРТ                 (Создаём  файл  GIF) ";
-inline constexpr std::string_view kStopCaption = "СТОП";
-inline constexpr std::string_view kIdleWindowCaption = "Зорелла-1";
-inline constexpr std::string_view kRunningWindowCaption = "Зорелла-1 - Создание файла ";
-inline constexpr std::string_view kFrameTextPrefix = "Создаётся картинка  №  ";
-inline constexpr std::string_view kPercentTextSuffix = " %  готово";
 
 // Number of steps of a progress bar: step s (0..32) shows bitmap 200 + s.
 inline constexpr int kProgressSteps = 32;
@@ -103,9 +94,10 @@ class RunView {
   virtual void WritePreviewPage(const std::string& target_path) = 0;
   virtual void ShowCompletion(int file_number) = 0;
 
-  // A modal box with the exclamation icon and one OK button; returns when the
-  // user has closed it.
-  virtual void ShowMessage(const RunMessage& message) = 0;
+  // Tells the user why the run wrote no file: the window shows MessageFor
+  // (`problem`) in a modal box with the exclamation icon and one OK button,
+  // and returns when the user has closed it.
+  virtual void ShowProblem(const RunProblem& problem) = 0;
 
   // Processes all window events waiting at this moment and returns. Any
   // handler of the window may run inside it, GenerationRun::Command1_Click
@@ -123,37 +115,15 @@ class RunView {
   virtual void EndProgram() = 0;
 };
 
-// Where a run's bytes go: a picture file that appears whole under its name at
-// Commit, or not at all (see FileSink).
-class RunOutput : public ByteSink {
- public:
-  // Flushes, syncs and gives the stream its target name without replacing
-  // anything; kExists when an entry appeared there meanwhile. Callable once.
-  virtual FileSinkStatus Commit() = 0;
-  // Removes the stream's own temporary file, nothing else. Idempotent.
-  virtual void Discard() = 0;
-  // The first failure so far (create, write, full disk), or kNone.
-  virtual FileSinkStatus status() const = 0;
-};
-
-// Makes RunOutputs; a seam for tests that make files fail.
-class RunOutputs {
- public:
-  virtual ~RunOutputs() = default;
-  // Starts a stream for `target_path`. Never null; a failure to create shows
-  // in the output's status().
-  virtual std::unique_ptr<RunOutput> Create(const std::string& target_path) = 0;
-};
-
-// The real outputs: FileSink with its default options.
-class SafeFileOutputs final : public RunOutputs {
- public:
-  std::unique_ptr<RunOutput> Create(const std::string& target_path) override;
-};
-
 // The message for a file that could not be created, written or saved: says
 // what failed and for which path ("Ошибка").
 RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path);
+
+// What a file that could not be created, written or saved is to the user:
+// kCannotCreate, kCannotWrite, kDiskFull or kCannotSave for `target_path`,
+// with the status's description as the detail. OutputFailureMessage is its
+// box.
+RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path);
 
 // The start button's run: START press to the finished file, the stop request,
 // the closing of the window during a run, and the blinking button. Holds the
@@ -163,17 +133,18 @@ RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view t
 // after each encoded row calls RunView::Yield, inside which any handler, a
 // second Command1_Click (the stop request) included, may run. After every
 // yield it tests the run-active flag, then the alive flag, before it writes
-// anything more. The picture goes through a RunOutput, so a run that does not
-// complete (a stop, the window closing, a write failure) leaves no file, and
-// an entry at the target path is never replaced or removed.
+// anything more. The picture is written by a PictureWriter into a SafeFile of
+// the run's FileSystem, so a run that does not complete (a stop, the window
+// closing, a write failure) leaves no file, and an entry at the target path
+// is never replaced or removed.
 //
-// Not thread-safe: user-interface thread only. The view, the random source,
-// the file search and the outputs must outlive the run.
+// Not thread-safe: user-interface thread only. The view, the random source
+// and the file system must outlive the run.
 class GenerationRun {
  public:
-  // Uses PosixFileSearch and SafeFileOutputs.
+  // Uses a RealFileSystem of its own.
   GenerationRun(RunView& view, RandomSource& random);
-  GenerationRun(RunView& view, RandomSource& random, const FileSearch& search, RunOutputs& outputs);
+  GenerationRun(RunView& view, RandomSource& random, FileSystem& files);
   ~GenerationRun();
 
   GenerationRun(const GenerationRun&) = delete;
@@ -227,27 +198,25 @@ class GenerationRun {
   void StartRun();
   // Tests the flags after a yield; true when the run must end now (then it
   // has ended through AbortRun).
-  bool Interrupted(RunOutput& output);
-  void AbortRun(AbortReason reason, RunOutput& output);
+  bool Interrupted(SafeFile& output);
+  void AbortRun(AbortReason reason, SafeFile& output);
   void FinishRun();
   // A stream that could not be created, written or saved: discards it
   // (`output` may be null), says what failed and returns to idle.
-  void FailRun(const FileSinkStatus& status, RunOutput* output);
+  void FailRun(const FileSinkStatus& status, SafeFile* output);
   // The window of an ended run, in this order: empty percent and frame
   // texts, both bars at 0, the idle window and START captions, the blink
   // timer stopped, START in its idle colour.
   void RestoreIdleWindow();
-  void RefuseStart(const RunMessage& message);
+  void RefuseStart(const RunProblem& problem);
   void ShowIdleProgress();
 
   RunView& view_;
   RandomSource& random_;
-  std::unique_ptr<FileSearch> own_search_;
-  std::unique_ptr<RunOutputs> own_outputs_;
-  const FileSearch& search_;
-  RunOutputs& outputs_;
+  std::unique_ptr<FileSystem> own_files_;
+  FileSystem& files_;
 
-  RunOutput* active_output_ = nullptr;  // the stream of the newest active run
+  SafeFile* active_output_ = nullptr;  // the stream of the newest active run
   bool run_active_ = false;
   bool alive_ = false;
   bool ended_ = false;

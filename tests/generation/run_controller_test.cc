@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "generation/generation_run.h"
 #include "generation/palette.h"
 #include "generation/synthesis.h"
-#include "shell/next_free_name.h"
-#include "shell/window/generation_run.h"
+#include "platform/next_free_name.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::FaultyFileSystem;
 using test_support::ReadBytes;
 using test_support::TempFolder;
 using test_support::WriteText;
@@ -124,7 +126,8 @@ class FakeView final : public RunView {
     completions.push_back(number);
     Log("got " + std::to_string(number));
   }
-  void ShowMessage(const RunMessage& message) override {
+  void ShowProblem(const RunProblem& problem) override {
+    const RunMessage message = MessageFor(problem);
     messages.push_back(message);
     Log("box " + message.title);
     if (on_message) on_message(message);
@@ -161,7 +164,7 @@ class FakeView final : public RunView {
   int contrast = 100;
   std::string command1_caption = std::string(kStartCaption);
   StartButtonColour colour = StartButtonColour::kIdle;
-  std::string window_caption = std::string(kIdleWindowCaption);
+  std::string window_caption = std::string(kWindowCaption);
   int picture1 = 0;
   int picture2 = 0;
   bool picture2_visible = true;
@@ -190,47 +193,6 @@ class FakeView final : public RunView {
 
  private:
   std::string folder_;
-};
-
-// A stream that fails after `limit` bytes, as a full disk does.
-class FailingOutputs final : public RunOutputs {
- public:
-  FailingOutputs(std::size_t limit, FileSinkError error) : limit_(limit), error_(error) {}
-
-  std::unique_ptr<RunOutput> Create(const std::string&) override {
-    ++created;
-    return std::make_unique<Output>(*this);
-  }
-
-  int created = 0;
-  int discarded = 0;
-  std::size_t written = 0;
-  std::size_t appended_after_failure = 0;
-
- private:
-  class Output final : public RunOutput {
-   public:
-    explicit Output(FailingOutputs& owner) : owner_(owner) {}
-    using ByteSink::Append;
-    void Append(std::span<const std::uint8_t> bytes) override {
-      if (!status_.ok()) {
-        owner_.appended_after_failure += bytes.size();
-        return;
-      }
-      owner_.written += bytes.size();
-      if (owner_.written > owner_.limit_) status_ = {owner_.error_, 28};
-    }
-    FileSinkStatus Commit() override { return status_; }
-    void Discard() override { ++owner_.discarded; }
-    FileSinkStatus status() const override { return status_; }
-
-   private:
-    FailingOutputs& owner_;
-    FileSinkStatus status_;
-  };
-
-  std::size_t limit_;
-  FileSinkError error_;
 };
 
 class GenerationRunTest : public ::testing::Test {
@@ -302,7 +264,7 @@ void ExpectIdle(const FakeView& view, const GenerationRun& run) {
   EXPECT_EQ(view.command1_caption, kStartCaption);
   EXPECT_EQ(view.colour, StartButtonColour::kIdle);
   EXPECT_FALSE(view.timer1);
-  EXPECT_EQ(view.window_caption, kIdleWindowCaption);
+  EXPECT_EQ(view.window_caption, kWindowCaption);
 }
 
 // --- Every press -----------------------------------------------------------
@@ -676,7 +638,7 @@ TEST_P(StopTest, LeavesNoFileAndOneStoppedBox) {
     // The stop request itself restores the window at once.
     EXPECT_EQ(view_.command1_caption, kStartCaption);
     EXPECT_FALSE(run_.run_active());
-    EXPECT_EQ(view_.window_caption, kIdleWindowCaption);
+    EXPECT_EQ(view_.window_caption, kWindowCaption);
     EXPECT_EQ(view_.picture1, 0);
     EXPECT_EQ(view_.picture2, 0);
     EXPECT_EQ(view_.label7, "");
@@ -967,9 +929,9 @@ TEST_P(WriteFailureTest, StopsAtTheNextRowAndSaysWhatFailed) {
   TempFolder folder("run-");
   ScriptedRandom random;
   FakeView view(folder.path().string());
-  FailingOutputs outputs(5000, GetParam().error);
-  PosixFileSearch search;
-  GenerationRun run(view, random, search, outputs);
+  FaultyFileSystem files;
+  files.FailAfter(5000, GetParam().error, 28);
+  GenerationRun run(view, random, files);
   run.set_alive(true);
   view.log.clear();
   view.text1 = "3";
@@ -980,9 +942,10 @@ TEST_P(WriteFailureTest, StopsAtTheNextRowAndSaysWhatFailed) {
   EXPECT_EQ(view.messages[0].title, "Ошибка");
   EXPECT_EQ(view.messages[0].text.rfind(std::string(GetParam().headline) + "\r\n", 0), 0u)
       << view.messages[0].text;
-  EXPECT_EQ(outputs.discarded, 1);
+  EXPECT_EQ(files.discarded, 1);
   EXPECT_LT(view.yields, 300) << "the run gave up at the first row after the failure";
-  EXPECT_LT(outputs.appended_after_failure, 2000u);
+  EXPECT_LT(files.appended_after_failure, 2000u);
+  EXPECT_TRUE(folder.Entries().empty());
   ExpectIdle(view, run);
   EXPECT_TRUE(view.completions.empty());
   EXPECT_FALSE(view.Logged("NextFreeName"));

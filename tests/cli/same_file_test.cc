@@ -1,0 +1,254 @@
+// The start button's run and zorella-gen write the same file, byte for
+// byte, for the same settings and pattern; and zorella-gen writes the same
+// file whatever number of threads it is given.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/gen_test_support.h"
+#include "generation/generation_run.h"
+#include "generation/pattern_parameters.h"
+#include "support/temp_folder.h"
+
+namespace zorella {
+namespace {
+
+using test_support::ReadBytes;
+
+// A Mersenne twister with a fixed seed: the patterns are drawn as the window
+// draws them, but the same on every run of the test.
+class SeededRandom final : public RandomSource {
+ public:
+  explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
+  void Reseed() override {}
+  double Next() override { return std::uniform_real_distribution<double>(0, 1)(engine_); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// The window as the run sees it: the controls as plain values; everything
+// the run shows is accepted and forgotten, except its messages.
+class QuietView final : public RunView {
+ public:
+  std::string PictureCountText() const override { return count_text; }
+  std::string PictureSizeText() const override { return size_text; }
+  std::string TargetPathText() const override { return target_path; }
+  bool CarpetChecked() const override { return carpet; }
+  bool RepeatChecked() const override { return repeat; }
+  bool OpenAtEndChecked() const override { return false; }
+  void EnableRepeat() override {}
+  int Brightness() const override { return brightness; }
+  int Contrast() const override { return contrast; }
+  void SetStartCaption(std::string_view) override {}
+  StartButtonColour StartColour() const override { return StartButtonColour::kIdle; }
+  void SetStartColour(StartButtonColour) override {}
+  void SetWindowCaption(std::string_view) override {}
+  void ShowFrameProgress(int) override {}
+  void ShowOverallProgress(int) override {}
+  void SetPercentText(std::string_view) override {}
+  void SetFrameText(std::string_view) override {}
+  void StartBlinkTimer() override {}
+  void StopBlinkTimer() override {}
+  void RefreshFileList() override {}
+  void ProposeNextFreeName() override {}
+  int FileNumber() const override { return 1; }
+  bool AboutShown() const override { return false; }
+  void HideOverallProgress() override {}
+  void WritePreviewPage(const std::string&) override {}
+  void ShowCompletion(int) override { ++completions; }
+  void ShowProblem(const RunProblem& problem) override { messages.push_back(MessageFor(problem)); }
+  void Yield() override { ++yields; }
+  void EndProgram() override {}
+
+  std::string count_text, size_text, target_path;
+  bool carpet = false;
+  bool repeat = false;
+  int brightness = 0;
+  int contrast = 100;
+  int completions = 0;
+  long yields = 0;
+  std::vector<RunMessage> messages;
+};
+
+struct Settings {
+  std::string count_text;  // as typed into Text1 and given to --count
+  std::string size_text;   // as typed into Text2 and given to --size
+  bool carpet = false;
+  int brightness = 0;
+  int contrast = 100;
+};
+
+struct Case {
+  std::string name;
+  std::uint64_t seed = 0;  // of the window's random source
+  // With repeat on, a first press draws the pattern with `first` and the
+  // press compared repeats it (Check4 ticked) with `settings`.
+  bool repeat = false;
+  Settings first;
+  Settings settings;
+};
+
+// Random count and size bounded so that the picture holds at most this many
+// pixels: the table runs in seconds on a small machine and still reaches
+// every count from 1 to 100 and every size from 10 to 1000. The largest
+// picture, 100 x 1000 x 1000, is one of the corners.
+constexpr std::int64_t kPixelBudget = 10'000'000;
+
+int Pick(std::mt19937_64& engine, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(engine);
+}
+
+// Brightness and contrast: each slider's extremes often, any value between
+// them otherwise.
+int SliderValue(std::mt19937_64& engine, int low, int high) {
+  switch (Pick(engine, 0, 3)) {
+    case 0:
+      return low;
+    case 1:
+      return high;
+    default:
+      return Pick(engine, low, high);
+  }
+}
+
+// A whole number as a field holds it, now and then with a fraction that the
+// run rounds down ("37.9" makes 37).
+std::string FieldText(std::mt19937_64& engine, int value) {
+  std::string text = std::to_string(value);
+  if (Pick(engine, 0, 4) == 0) text += "." + std::to_string(Pick(engine, 1, 9));
+  return text;
+}
+
+std::string Describe(int count, int size, const Settings& s) {
+  return std::to_string(count) + "x" + std::to_string(size) + (s.carpet ? "_carpet" : "_plain") +
+         "_b" +
+         (s.brightness < 0 ? "m" + std::to_string(-s.brightness) : std::to_string(s.brightness)) +
+         "_k" + std::to_string(s.contrast);
+}
+
+std::vector<Case> Cases() {
+  std::mt19937_64 engine(20261224);
+  // The corners first, then random settings.
+  const std::vector<std::pair<int, int>> corners = {{1, 10},     {1, 1000}, {100, 10},
+                                                    {100, 1000}, {2, 1000}, {64, 100}};
+  std::vector<Case> cases;
+  for (int k = 0; k < 36; ++k) {
+    int count;
+    int size;
+    if (k < static_cast<int>(corners.size())) {
+      std::tie(count, size) = corners[static_cast<std::size_t>(k)];
+    } else if (k % 2 == 0) {
+      size = Pick(engine, 10, 1000);
+      count = Pick(engine, 1,
+                   static_cast<int>(
+                       std::min<std::int64_t>(100, kPixelBudget / (std::int64_t{size} * size))));
+    } else {
+      count = Pick(engine, 1, 100);
+      int largest = 10;
+      while (largest < 1000 &&
+             std::int64_t{count} * (largest + 1) * (largest + 1) <= kPixelBudget) {
+        ++largest;
+      }
+      size = Pick(engine, 10, largest);
+    }
+    Case c;
+    c.seed = engine();
+    c.settings = {FieldText(engine, count), FieldText(engine, size), Pick(engine, 0, 1) == 1,
+                  SliderValue(engine, -100, 100), SliderValue(engine, 9, 200)};
+    c.repeat = k % 3 == 2;
+    if (c.repeat) {
+      c.first = {std::to_string(Pick(engine, 1, 3)), std::to_string(Pick(engine, 10, 40)),
+                 Pick(engine, 0, 1) == 1, 0, 100};
+    }
+    c.name = "Case" + std::to_string(k) + "_" + Describe(count, size, c.settings) +
+             (c.repeat ? "_repeat" : "");
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+void Apply(const Settings& settings, QuietView& view) {
+  view.count_text = settings.count_text;
+  view.size_text = settings.size_text;
+  view.carpet = settings.carpet;
+  view.brightness = settings.brightness;
+  view.contrast = settings.contrast;
+}
+
+class SameFileTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
+  const Case& c = GetParam();
+  gen_test::TempFolder folder;
+  QuietView view;
+  SeededRandom random(c.seed);
+  GenerationRun run(view, random);
+  run.set_alive(true);
+
+  if (c.repeat) {
+    Apply(c.first, view);
+    view.target_path = folder.file("first.GIF");
+    run.Command1_Click();
+    ASSERT_EQ(view.completions, 1) << "the first press made no picture";
+    view.repeat = true;
+  }
+  // The pattern of the press: drawn by it, or kept from the first press.
+  const PatternParameters before = run.pattern_parameters();
+  view.yields = 0;
+  Apply(c.settings, view);
+  view.target_path = folder.file("window.GIF");
+  run.Command1_Click();
+  ASSERT_TRUE(view.messages.empty()) << view.messages[0].text;
+  ASSERT_EQ(view.completions, c.repeat ? 2 : 1);
+  if (c.repeat) {
+    PatternParameters kept = before;
+    if (run.settings().picture_count > 1) kept.WaveIndex = 0;
+    EXPECT_EQ(run.pattern_parameters(), kept) << "repeat kept the pattern";
+  }
+  EXPECT_EQ(view.yields, std::int64_t{run.settings().picture_count} * run.settings().picture_size)
+      << "one yield per encoded row";
+  const std::vector<std::uint8_t> window = ReadBytes(folder.file("window.GIF"));
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(window.back(), 0x3B);
+
+  // The code the tool is given is the pattern the window drew the picture
+  // with (an animation's wave index is 0 by then, which it also is for the
+  // tool).
+  const std::string code = FormatPatternCode(run.pattern_parameters());
+  const Settings& s = c.settings;
+  std::vector<std::string> arguments = {"--count",      s.count_text,
+                                        "--size",       s.size_text,
+                                        "--brightness", std::to_string(s.brightness),
+                                        "--contrast",   std::to_string(s.contrast),
+                                        "--pattern",    code,
+                                        "--quiet"};
+  if (s.carpet) arguments.push_back("--carpet");
+  for (const std::string jobs : {"1", "2", ""}) {
+    SCOPED_TRACE(jobs.empty() ? "default jobs" : "--jobs " + jobs);
+    const std::string target = folder.file("gen" + jobs + ".GIF");
+    std::vector<std::string> with = arguments;
+    with.insert(with.end(), {"--output", target});
+    if (!jobs.empty()) with.insert(with.end(), {"--jobs", jobs});
+    const gen_test::Outcome outcome = gen_test::RunIn(with, folder.path());
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(gen_test::Lines(outcome.out), (std::vector<std::string>{target, code}));
+    const std::vector<std::uint8_t> tool = ReadBytes(target);
+    ASSERT_EQ(tool.size(), window.size());
+    EXPECT_TRUE(tool == window) << "the files differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameFileTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace zorella
