@@ -41,9 +41,9 @@
 
 #include "generation/palette.h"
 #include "generation/synthesis.h"
-#include "gif/comment.h"
 #include "gif/compact_encoder.h"
 #include "gif/gif_format.h"
+#include "gif/stream_writer.h"
 
 namespace zorella {
 namespace {
@@ -82,10 +82,13 @@ CompactOptions Preset(int preset) {
 
 const char* kPresetNames[] = {"greedy", "parse", "default"};
 
-// Bytes of the whole file around the frames' image data.
+// Bytes of the whole file around the frames' image data: the stream head,
+// the compact frame heads, the trailer.
 std::size_t FixedBytes() {
-  return gif::kStreamHeadSizeWithoutComment + 4 + CommentText().size() +
-         kFrames * (gif::kFrameHeadSize - 1) + 1;
+  MemorySink head;
+  const ColourTable colours = ComputeColourTable(kJobs[0].parameters, 0, 100);
+  WriteStreamHead(kSize, kSize, colours.bytes(), head);
+  return head.bytes().size() + kFrames * (gif::kFrameHeadSize - 1) + 1;
 }
 
 class CountingSink final : public ByteSink {

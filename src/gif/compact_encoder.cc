@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gif/gif_format.h"
+#include "gif/stream_writer.h"
 
 namespace zorella {
 namespace {
@@ -491,6 +492,12 @@ int CompactLzwEncoder::last_clear_count() const { return state_->clears; }
 void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
                         CompactLzwEncoder& encoder, ByteSink& sink) {
   encoder.EncodeFrame(pixels, width, sink);
+}
+
+void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink) {
+  MemorySink head;
+  WriteFrameHead(width, height, frame_delay, head);
+  sink.Append(std::span<const std::uint8_t>(head.bytes()).first(gif::kFrameHeadSize - 1));
 }
 
 }  // namespace zorella

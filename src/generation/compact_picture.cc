@@ -1,36 +1,28 @@
-#include "gif/compact_picture.h"
-
-#include "generation/palette.h"
-#include "gif/gif_format.h"
-#include "gif/stream_writer.h"
+#include "generation/compact_picture.h"
 
 namespace zorella {
 
-void WriteCompactFrameHead(const RunSettings& settings, ByteSink& sink) {
-  MemorySink head;
-  WriteFrameHead(settings, head);
-  // Everything but the size byte of a 254-byte first sub-block.
-  sink.Append(std::span<const std::uint8_t>(head.bytes()).first(gif::kFrameHeadSize - 1));
-}
-
 void WriteCompactFrame(const RunSettings& settings, const PixelField& field,
                        CompactLzwEncoder& encoder, ByteSink& sink) {
-  WriteCompactFrameHead(settings, sink);
+  WriteCompactFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, sink);
   EncodeCompactFrame(field.pixels(), static_cast<std::size_t>(field.size()), encoder, sink);
 }
 
 bool WriteCompactPicture(const RunSettings& settings, PatternParameters& parameters,
                          const PictureOptions& options, ByteSink& sink,
                          const RowProgress& progress) {
-  WriteStreamHead(settings, ComputeColourTable(parameters, options.brightness, options.contrast),
-                  sink);
+  // The writer's head, trailer and rules for the frames (an animation's
+  // wave index); the frames themselves are made here.
+  PictureWriter writer(settings, parameters, sink);
+  writer.BeginStream(options.brightness, options.contrast);
   FrameSynthesizer synthesizer;
   CompactLzwEncoder encoder;
   PixelField field;
   for (int frame = 1; frame <= settings.picture_count; ++frame) {
     synthesizer.Synthesize(parameters, settings.picture_size, settings.picture_count, frame,
                            options.carpet, field);
-    WriteCompactFrameHead(settings, sink);
+    WriteCompactFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay,
+                          sink);
     encoder.BeginImageData(sink);
     for (int row = 0; row < field.size(); ++row) {
       encoder.EncodeRow(field.Row(row));
@@ -38,7 +30,7 @@ bool WriteCompactPicture(const RunSettings& settings, PatternParameters& paramet
     }
     encoder.EndImageData();
   }
-  WriteTrailer(sink);
+  writer.Finish();
   return true;
 }
 

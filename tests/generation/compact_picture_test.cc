@@ -1,4 +1,4 @@
-#include "gif/compact_picture.h"
+#include "generation/compact_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "generation/pattern_parameters.h"
 #include "gif/compact_test_support.h"
 #include "gif/gif_test_support.h"
-#include "gif/stream_writer.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
