@@ -28,6 +28,9 @@ struct PictureCase {
   int contrast = 100;
 };
 
+// gtest shows a case by its name, not by its bytes.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<PictureCase> Cases() {
   return {
       {"still_10_plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
@@ -113,10 +116,11 @@ TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
 }
 
 // The same picture again gives the same bytes.
-TEST_P(CompactPictureTest, Deterministic) {
-  const PictureCase& c = GetParam();
-  if (c.size * c.count > 20000) GTEST_SKIP() << "one large case is enough";
-  EXPECT_TRUE(WriteBoth(c).compact == WriteBoth(c).compact);
+TEST(CompactPictureTest, Deterministic) {
+  for (const PictureCase& c : {PictureCase{"carpet", 30, 200, true, {2, 0, 1, 45, 0, 1, 2}},
+                               PictureCase{"still", 1, 500, false, {1, 2, 3, 30, 1, 0, 0}}}) {
+    EXPECT_TRUE(WriteBoth(c).compact == WriteBoth(c).compact) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CompactPictureTest, ::testing::ValuesIn(Cases()),

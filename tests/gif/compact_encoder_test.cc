@@ -140,6 +140,11 @@ std::vector<CompactCase> AllCases() {
   return cases;
 }
 
+// gtest shows a case by its name, not by its bytes.
+void PrintTo(const CompactCase& c, std::ostream* out) {
+  *out << c.setting.name << " " << c.frame.name;
+}
+
 class CompactFrameTest : public ::testing::TestWithParam<CompactCase> {};
 
 // Every frame comes back pixel for pixel from our strict decoder and from
