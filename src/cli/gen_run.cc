@@ -383,7 +383,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   }
   const PictureOptions picture{
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
-  const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
