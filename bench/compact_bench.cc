@@ -1,6 +1,6 @@
 // Compact pictures of the largest job, 100 frames of 1000 x 1000 pixels
-// (the plain and carpet patterns of core_bench), against other writers of
-// the same frames. Sizes are of the whole file; times are of encoding the
+// (the plain and carpet patterns of largest_job.h), against other writers
+// of the same frames. Sizes are of the whole file; times are of encoding the
 // precomputed frames on one thread.
 //
 //   BM_Compact/<job>/<preset>  our compact stream; presets:
@@ -41,6 +41,7 @@
 
 #include "generation/palette.h"
 #include "generation/synthesis.h"
+#include "largest_job.h"
 #include "gif/compact_encoder.h"
 #include "gif/gif_format.h"
 #include "gif/stream_writer.h"
@@ -48,30 +49,11 @@
 namespace zorella {
 namespace {
 
-constexpr int kFrames = 100;
-constexpr int kSize = 1000;
-
-struct Job {
-  const char* name;
-  PatternParameters parameters;
-  bool carpet;
-};
-
-constexpr Job kJobs[] = {{"plain", {1, 2, 3, 30, 1, 0, 0}, false},
-                         {"carpet", {2, 0, 1, 45, 0, 1, 2}, true}};
-
-const std::vector<PixelField>& Fields(int job) {
-  static std::vector<PixelField> fields[2];
-  if (fields[job].empty()) {
-    FrameSynthesizer synthesizer;
-    PatternParameters p = kJobs[job].parameters;
-    fields[job].resize(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-      synthesizer.Synthesize(p, kSize, kFrames, f + 1, kJobs[job].carpet, fields[job][f]);
-    }
-  }
-  return fields[job];
-}
+using bench::Fields;
+using bench::GiflibEncode;
+using bench::kFrames;
+using bench::kJobs;
+using bench::kSize;
 
 CompactOptions Preset(int preset) {
   CompactOptions options;
@@ -105,43 +87,6 @@ std::size_t CompactFile(const std::vector<PixelField>& fields, CompactLzwEncoder
   CountingSink sink;
   for (const PixelField& field : fields) EncodeCompactFrame(field.pixels(), kSize, encoder, sink);
   return FixedBytes() + sink.size();
-}
-
-int WriteToVector(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + length);
-  return length;
-}
-
-// giflib writing the frames with the same colour table and delays.
-std::size_t GiflibEncode(int job, std::vector<std::uint8_t>& out) {
-  out.clear();
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
-  if (gif == nullptr) std::abort();
-  const ColourTable table = ComputeColourTable(kJobs[job].parameters, 0, 100);
-  GifColorType colours[kColourCount];
-  for (int i = 0; i < kColourCount; ++i) {
-    colours[i] = GifColorType{table.red(i), table.green(i), table.blue(i)};
-  }
-  ColorMapObject* map = GifMakeMapObject(kColourCount, colours);
-  EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, kSize, kSize, 8, 0, map) != GIF_OK) std::abort();
-  GraphicsControlBlock control{DISPOSE_BACKGROUND, false, 5, NO_TRANSPARENT_COLOR};
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  std::vector<GifPixelType> line(kSize);
-  for (const PixelField& field : Fields(job)) {
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    if (EGifPutImageDesc(gif, 0, 0, kSize, kSize, false, nullptr) != GIF_OK) std::abort();
-    for (int r = 0; r < kSize; ++r) {
-      std::memcpy(line.data(), field.Row(r).data(), kSize);
-      if (EGifPutLine(gif, line.data(), kSize) != GIF_OK) std::abort();
-    }
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out.size();
 }
 
 std::size_t GiflibSize(int job) {
