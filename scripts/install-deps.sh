@@ -9,12 +9,18 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config make time
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
+<<<<<<< HEAD
   libgif-dev gifsicle python3-pil
+=======
+  libgif-dev giflib-tools
+>>>>>>> main
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  stress-ng
   chromium
   desktop-file-utils appstream
+  dpkg-dev lintian man-db groff-base bash-completion gzip debootstrap
   fluidsynth timgm6mb-soundfont sox
 "
 

@@ -6,6 +6,7 @@
 #include "gif/comment.h"
 #include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
+#include "support/case_names.h"
 
 namespace zorella {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using testing::Bytes;
 
 struct PictureRun {
+  const char* label;
   int count;
   int size;
   bool carpet;
@@ -90,19 +92,21 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
             (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PictureTest,
-                         ::testing::Values(PictureRun{1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
-                                           PictureRun{1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
-                                           PictureRun{1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
-                                           PictureRun{
-                                               1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
-                                           PictureRun{3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
-                                           PictureRun{4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
-                                           PictureRun{2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
-                                           PictureRun{100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
-                                           PictureRun{66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
-                                           PictureRun{1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
-                                           PictureRun{2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PictureTest,
+    ::testing::Values(
+        PictureRun{"still 10 plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
+        PictureRun{"still 10 carpet low contrast", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
+        PictureRun{"still 127 carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
+        PictureRun{"still 128 darkest", 1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
+        PictureRun{"3 frames 128 carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
+        PictureRun{"4 frames 256 plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
+        PictureRun{"2 frames 256 carpet", 2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
+        PictureRun{"100 frames 10 carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
+        PictureRun{"66 frames 20 plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
+        PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
+        PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}),
+    test_support::LabelName<PictureRun>);
 
 TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
   const RunSettings settings = MakeRunSettings(3, 12);

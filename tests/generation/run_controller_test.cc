@@ -315,6 +315,7 @@ TEST_F(GenerationRunTest, StopPressDrawsNewParametersAndRepeatKeepsThem) {
 // --- Refused starts ---------------------------------------------------------
 
 struct RefusalCase {
+  const char* label;
   const char* count;
   const char* size;
   std::string_view text;
@@ -352,16 +353,18 @@ TEST_P(RefusedStartTest, ShowsOneMessageAndReturnsToIdleWithoutFile) {
   EXPECT_FALSE(view_.Logged("NextFreeName"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, RefusedStartTest,
-                         ::testing::Values(RefusalCase{"0", "200", kTooFewPicturesText},
-                                           RefusalCase{"-3", "200", kTooFewPicturesText},
-                                           RefusalCase{"abc", "200", kTooFewPicturesText},
-                                           RefusalCase{"101", "200", kTooManyPicturesText},
-                                           RefusalCase{"1", "9", kTooSmallText},
-                                           RefusalCase{"1", "1001", kTooLargeText},
-                                           RefusalCase{"150", "5", kTooManyPicturesText},
-                                           RefusalCase{"0", "5000", kTooFewPicturesText},
-                                           RefusalCase{"5", "", kTooSmallText}));
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedStartTest,
+    ::testing::Values(RefusalCase{"CountZero", "0", "200", kTooFewPicturesText},
+                      RefusalCase{"CountBelowZero", "-3", "200", kTooFewPicturesText},
+                      RefusalCase{"CountOfLetters", "abc", "200", kTooFewPicturesText},
+                      RefusalCase{"Count101", "101", "200", kTooManyPicturesText},
+                      RefusalCase{"Size9", "1", "9", kTooSmallText},
+                      RefusalCase{"Size1001", "1", "1001", kTooLargeText},
+                      RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText},
+                      RefusalCase{"TooFewBeforeTooLarge", "0", "5000", kTooFewPicturesText},
+                      RefusalCase{"SizeEmpty", "5", "", kTooSmallText}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Completed runs -----------------------------------------------------------
 

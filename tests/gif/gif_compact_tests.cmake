@@ -5,4 +5,4 @@ target_link_libraries(gif_compact_test PRIVATE zorella_gif zorella_generation GI
   GTest::gtest_main)
 target_compile_options(gif_compact_test PRIVATE -ffp-contract=off)
 set_target_properties(gif_compact_test PROPERTIES AUTOMOC OFF)
-gtest_discover_tests(gif_compact_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(gif_compact_test NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)

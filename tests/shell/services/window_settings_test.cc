@@ -95,6 +95,7 @@ TEST(StartupSettings, MobileClearAndSizeComeBackAsStored) {
 }
 
 struct StoredValueCase {
+  const char* label;
   const char* section;
   const char* key;
   const char* stored;
@@ -126,38 +127,52 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StoredValue,
     ::testing::Values(
         // "col" is raw text, whatever it holds.
-        StoredValueCase{"tem1", "col", "", ""}, StoredValueCase{"tem1", "col", "abc", "abc"},
-        StoredValueCase{"tem1", "col", " 2.9", " 2.9"},
+        StoredValueCase{"col empty", "tem1", "col", "", ""},
+        StoredValueCase{"col letters", "tem1", "col", "abc", "abc"},
+        StoredValueCase{"col blank and fraction", "tem1", "col", " 2.9", " 2.9"},
         // "px" is raw text when it reads as a number, else the default.
-        StoredValueCase{"tem1", "px", "0200", "0200"}, StoredValueCase{"tem1", "px", "", "200"},
-        StoredValueCase{"tem1", "px", "abc", "200"},
-        StoredValueCase{"tem1", "px", " 12px", " 12px"}, StoredValueCase{"tem1", "px", "-5", "-5"},
-        StoredValueCase{"tem1", "px", ".5", ".5"}, StoredValueCase{"tem1", "px", "&H1F", "&H1F"},
-        StoredValueCase{"tem1", "px", "&Hz", "200"}, StoredValueCase{"tem1", "px", "+", "200"},
-        StoredValueCase{"tem1", "px", "   ", "200"},
+        StoredValueCase{"px leading zero", "tem1", "px", "0200", "0200"},
+        StoredValueCase{"px empty", "tem1", "px", "", "200"},
+        StoredValueCase{"px letters", "tem1", "px", "abc", "200"},
+        StoredValueCase{"px number then letters", "tem1", "px", " 12px", " 12px"},
+        StoredValueCase{"px negative", "tem1", "px", "-5", "-5"},
+        StoredValueCase{"px point first", "tem1", "px", ".5", ".5"},
+        StoredValueCase{"px hex", "tem1", "px", "&H1F", "&H1F"},
+        StoredValueCase{"px hex without digits", "tem1", "px", "&Hz", "200"},
+        StoredValueCase{"px lone plus", "tem1", "px", "+", "200"},
+        StoredValueCase{"px blanks only", "tem1", "px", "   ", "200"},
         // The boxes: 0 or 1, else checked.
-        StoredValueCase{"tem1", "mob", "0", "0"}, StoredValueCase{"tem1", "mob", " 1 ", "1"},
-        StoredValueCase{"tem1", "mob", "x", "1"}, StoredValueCase{"tem1", "mob", "", "1"},
-        StoredValueCase{"tem1", "mob", "2", "1"}, StoredValueCase{"met1", "ope", "0", "0"},
-        StoredValueCase{"met1", "ope", "yes", "1"}, StoredValueCase{"met1", "ope", "-1", "1"},
+        StoredValueCase{"mob 0", "tem1", "mob", "0", "0"},
+        StoredValueCase{"mob 1 between blanks", "tem1", "mob", " 1 ", "1"},
+        StoredValueCase{"mob letter", "tem1", "mob", "x", "1"},
+        StoredValueCase{"mob empty", "tem1", "mob", "", "1"},
+        StoredValueCase{"mob 2", "tem1", "mob", "2", "1"},
+        StoredValueCase{"ope 0", "met1", "ope", "0", "0"},
+        StoredValueCase{"ope yes", "met1", "ope", "yes", "1"},
+        StoredValueCase{"ope minus 1", "met1", "ope", "-1", "1"},
         // The position: a number (rounded), else the default.
-        StoredValueCase{"tem1", "lef", "1500", "1500"},
-        StoredValueCase{"tem1", "lef", "1500.6", "1501"},
-        StoredValueCase{"tem1", "lef", "abc", "3500"}, StoredValueCase{"tem1", "lef", "", "3500"},
-        StoredValueCase{"tem1", "lef", "1e99", "3500"},
-        StoredValueCase{"tem1", "top", "12x", "3000"}, StoredValueCase{"tem1", "top", "0", "0"}));
+        StoredValueCase{"lef whole", "tem1", "lef", "1500", "1500"},
+        StoredValueCase{"lef rounded", "tem1", "lef", "1500.6", "1501"},
+        StoredValueCase{"lef letters", "tem1", "lef", "abc", "3500"},
+        StoredValueCase{"lef empty", "tem1", "lef", "", "3500"},
+        StoredValueCase{"lef out of range", "tem1", "lef", "1e99", "3500"},
+        StoredValueCase{"top number then letter", "tem1", "top", "12x", "3000"},
+        StoredValueCase{"top 0", "tem1", "top", "0", "0"}),
+    LabelName<StoredValueCase>);
 
 // The run's number reader skips blanks (space, tab, line feed) inside the
 // number too, so a stored size that it reads is a number here as well.
-INSTANTIATE_TEST_SUITE_P(BlanksInsideTheNumber, StoredValue,
-                         ::testing::Values(StoredValueCase{"tem1", "px", "- 5", "- 5"},
-                                           StoredValueCase{"tem1", "px", "+ 300", "+ 300"},
-                                           StoredValueCase{"tem1", "px", ". 5", ". 5"},
-                                           StoredValueCase{"tem1", "px", "& H1F", "& H1F"},
-                                           StoredValueCase{"tem1", "px", "&H 1F", "&H 1F"},
-                                           StoredValueCase{"tem1", "px", "\n200", "\n200"},
-                                           StoredValueCase{"tem1", "px", "- x", "200"},
-                                           StoredValueCase{"tem1", "px", "+ \n", "200"}));
+INSTANTIATE_TEST_SUITE_P(
+    BlanksInsideTheNumber, StoredValue,
+    ::testing::Values(StoredValueCase{"after the minus", "tem1", "px", "- 5", "- 5"},
+                      StoredValueCase{"after the plus", "tem1", "px", "+ 300", "+ 300"},
+                      StoredValueCase{"after the point", "tem1", "px", ". 5", ". 5"},
+                      StoredValueCase{"after the ampersand", "tem1", "px", "& H1F", "& H1F"},
+                      StoredValueCase{"after the base", "tem1", "px", "&H 1F", "&H 1F"},
+                      StoredValueCase{"line feed first", "tem1", "px", "\n200", "\n200"},
+                      StoredValueCase{"minus blank letter", "tem1", "px", "- x", "200"},
+                      StoredValueCase{"plus blank line feed", "tem1", "px", "+ \n", "200"}),
+    LabelName<StoredValueCase>);
 
 TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
   MemorySettingsStore store;
@@ -167,6 +182,7 @@ TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
 }
 
 struct ConversionCase {
+  const char* label;
   int value;
   double dpi;
   int expected;
@@ -177,22 +193,27 @@ TEST_P(TwipsToPixelsTable, Rounds) {
   EXPECT_EQ(TwipsToPixels(GetParam().value, GetParam().dpi), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, TwipsToPixelsTable,
-                         ::testing::Values(ConversionCase{15, 96, 1}, ConversionCase{3500, 96, 233},
-                                           ConversionCase{3000, 96, 200},
-                                           ConversionCase{3000, 144, 300},
-                                           ConversionCase{-48000, 96, -3200},
-                                           ConversionCase{8040, 96, 536},
-                                           ConversionCase{4305, 96, 287}));
+                         ::testing::Values(ConversionCase{"15 at 96 dpi", 15, 96, 1},
+                                           ConversionCase{"3500 at 96 dpi", 3500, 96, 233},
+                                           ConversionCase{"3000 at 96 dpi", 3000, 96, 200},
+                                           ConversionCase{"3000 at 144 dpi", 3000, 144, 300},
+                                           ConversionCase{"minus 48000 at 96 dpi", -48000, 96,
+                                                          -3200},
+                                           ConversionCase{"8040 at 96 dpi", 8040, 96, 536},
+                                           ConversionCase{"4305 at 96 dpi", 4305, 96, 287}),
+                         LabelName<ConversionCase>);
 
 class PixelsToTwipsTable : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(PixelsToTwipsTable, Rounds) {
   EXPECT_EQ(PixelsToTwips(GetParam().value, GetParam().dpi), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PixelsToTwipsTable,
-                         ::testing::Values(ConversionCase{1, 96, 15}, ConversionCase{233, 96, 3495},
-                                           ConversionCase{300, 144, 3000},
-                                           ConversionCase{-20, 96, -300},
-                                           ConversionCase{100, 120, 1200}));
+                         ::testing::Values(ConversionCase{"1 at 96 dpi", 1, 96, 15},
+                                           ConversionCase{"233 at 96 dpi", 233, 96, 3495},
+                                           ConversionCase{"300 at 144 dpi", 300, 144, 3000},
+                                           ConversionCase{"minus 20 at 96 dpi", -20, 96, -300},
+                                           ConversionCase{"100 at 120 dpi", 100, 120, 1200}),
+                         LabelName<ConversionCase>);
 
 struct PositionCase {
   const char* label;

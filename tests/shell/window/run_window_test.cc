@@ -206,6 +206,7 @@ class WindowRunTest : public ::testing::Test {
 // --- Refused starts -----------------------------------------------------------------
 
 struct RefusalCase {
+  const char* label;
   const char* count;
   const char* size;
   std::string_view text;
@@ -227,12 +228,14 @@ TEST_P(WindowRefusalTest, OneBoxAndBackToIdleWithoutFile) {
   EXPECT_TRUE(Control<QCheckBox>("Check4")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, WindowRefusalTest,
-                         ::testing::Values(RefusalCase{"0", "200", kTooFewPicturesText},
-                                           RefusalCase{"101", "200", kTooManyPicturesText},
-                                           RefusalCase{"1", "9", kTooSmallText},
-                                           RefusalCase{"1", "1001", kTooLargeText},
-                                           RefusalCase{"150", "5", kTooManyPicturesText}));
+INSTANTIATE_TEST_SUITE_P(
+    Checks, WindowRefusalTest,
+    ::testing::Values(RefusalCase{"CountZero", "0", "200", kTooFewPicturesText},
+                      RefusalCase{"Count101", "101", "200", kTooManyPicturesText},
+                      RefusalCase{"Size9", "1", "9", kTooSmallText},
+                      RefusalCase{"Size1001", "1", "1001", kTooLargeText},
+                      RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Completed runs -------------------------------------------------------------------
 
@@ -581,7 +584,7 @@ TEST_F(WindowRunTest, OpenAtEndWritesThePageAndOpensItInsteadOfTheBox) {
 
 TEST_F(WindowRunTest, KeyboardSpaceOnTheFocusedStartWritesTheFirstPicture) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    GTEST_SKIP() << "needs the X server (run under xvfb-run)";
+    GTEST_SKIP() << "needs an X server (ctest runs it as run_window_keyboard_under_x)";
   }
   // The stored "ope" is 0: the completion box, not the preview page.
   ASSERT_FALSE(Control<QCheckBox>("Check5")->isChecked());

@@ -1,4 +1,4 @@
-// The main window on a real X server (run under xvfb-run by
+// The main window on a real X server (an Xvfb of its own, started by
 // window_xvfb_test.sh): the window maps with its caption, both screens are
 // photographed from the server, and the progress bar's pixels on the screen
 // are the bitmap's. The screenshots go into the folder named by
@@ -31,8 +31,11 @@ QString WindowName(WId id) {
   return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
 
+// The window as the server shows it. repaint() paints and hands the
+// pixels to the server before it returns, and the server answers the grab
+// after it has drawn them: one connection's requests are served in order.
 QImage Photograph(MainWindow& window) {
-  QTest::qWait(300);  // let the server draw what the window painted
+  window.repaint();
   return window.screen()
       ->grabWindow(window.winId())
       .toImage()
@@ -51,6 +54,23 @@ int WrongPixels(const QImage& shot, MainWindow& window, const char* bar, int ste
     }
   }
   return wrong;
+}
+
+// Writes "NAME X Y" for each control, X and Y the centre of the control in
+// the window, into the file named by ZORELLA_CONTROL_PLACES (when it is set):
+// window_xvfb_test.sh clicks the real program's controls there.
+bool WriteControlPlaces(MainWindow& window, const QStringList& names) {
+  const QString path = qEnvironmentVariable("ZORELLA_CONTROL_PLACES");
+  if (path.isEmpty()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  for (const QString& name : names) {
+    auto* control = window.findChild<QWidget*>(name);
+    if (control == nullptr) return false;
+    const QPoint centre = control->mapTo(&window, control->rect().center());
+    file.write(QStringLiteral("%1 %2 %3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8());
+  }
+  return file.flush();
 }
 
 QString ShotPath(const char* name) {
@@ -87,6 +107,8 @@ void WindowScreensTest::BothScreensOnTheServer() {
 
   QTRY_VERIFY(WindowsNamed("Зорелла-1").contains(QString::number(window.winId())));
   QCOMPARE(WindowName(window.winId()), QStringLiteral("Зорелла-1"));
+
+  QVERIFY(WriteControlPlaces(window, {"Command4"}));
 
   QImage shot = Photograph(window);
   QCOMPARE(shot.size(), QSize(536, 287));
