@@ -5,8 +5,12 @@
 //   BM_Encode               our encoder on the precomputed fields
 //   BM_SynthesisAndEncode   both, frame by frame, as one thread of a run does
 //   BM_GiflibEncode         giflib's EGifPutLine, row by row, to memory
-//   BM_RatioToGiflib        the last two timed in the same iteration; the
-//                           counter `ratio` is ours / giflib
+//   BM_RatioToGiflib        synthesis and encoding against giflib, timed in
+//                           the same iteration; the counter `ratio` is
+//                           ours / giflib
+//   BM_EncodeRatioToGiflib  our encoder alone against giflib on the same
+//                           precomputed fields, timed in the same iteration;
+//                           `ratio` is ours / giflib
 //
 // Every benchmark reports per-repetition times; medians are the figures to
 // quote.
@@ -69,6 +73,16 @@ class ReusedSink final : public ByteSink {
   std::vector<std::uint8_t> bytes_;
 };
 
+std::size_t OurEncode(int job, LzwEncoder& encoder, ReusedSink& sink) {
+  std::size_t bytes = 0;
+  for (const PixelField& field : Fields(job)) {
+    sink.Clear();
+    EncodeFrame(field, encoder, sink);
+    bytes += sink.size();
+  }
+  return bytes;
+}
+
 std::size_t OurSynthesisAndEncode(int job, FrameSynthesizer& synthesizer, LzwEncoder& encoder,
                                   PixelField& field, ReusedSink& sink) {
   PatternParameters p = kJobs[job].parameters;
@@ -130,18 +144,11 @@ void BM_Synthesis(benchmark::State& state) {
 
 void BM_Encode(benchmark::State& state) {
   const int job = static_cast<int>(state.range(0));
-  const auto& fields = Fields(job);
+  Fields(job);
   LzwEncoder encoder;
   ReusedSink sink;
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const PixelField& field : fields) {
-      sink.Clear();
-      EncodeFrame(field, encoder, sink);
-      bytes += sink.size();
-    }
-  }
+  for (auto _ : state) bytes = OurEncode(job, encoder, sink);
   state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
   state.SetLabel(kJobs[job].name);
 }
@@ -193,6 +200,29 @@ void BM_RatioToGiflib(benchmark::State& state) {
   state.SetLabel(kJobs[job].name);
 }
 
+void BM_EncodeRatioToGiflib(benchmark::State& state) {
+  const int job = static_cast<int>(state.range(0));
+  Fields(job);
+  LzwEncoder encoder;
+  ReusedSink sink;
+  std::vector<std::uint8_t> out;
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(OurEncode(job, encoder, sink));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(GiflibEncode(job, out));
+    const auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ours_s"] = ours / state.iterations();
+  state.counters["giflib_s"] = theirs / state.iterations();
+  state.counters["ratio"] = ours / theirs;
+  state.SetLabel(kJobs[job].name);
+}
+
 #define ZORELLA_JOB_BENCHMARK(name)   \
   BENCHMARK(name)                     \
       ->Arg(0)                        \
@@ -207,6 +237,7 @@ ZORELLA_JOB_BENCHMARK(BM_Encode);
 ZORELLA_JOB_BENCHMARK(BM_SynthesisAndEncode);
 ZORELLA_JOB_BENCHMARK(BM_GiflibEncode);
 ZORELLA_JOB_BENCHMARK(BM_RatioToGiflib);
+ZORELLA_JOB_BENCHMARK(BM_EncodeRatioToGiflib);
 
 }  // namespace
 }  // namespace zorella
