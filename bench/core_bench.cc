@@ -16,7 +16,6 @@
 // quote.
 
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,36 +27,16 @@
 #include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/lzw_encoder.h"
+#include "largest_job.h"
 
 namespace zorella {
 namespace {
 
-constexpr int kFrames = 100;
-constexpr int kSize = 1000;
-
-struct Job {
-  const char* name;
-  PatternParameters parameters;
-  bool carpet;
-};
-
-// Two typical patterns: plain with the middle wave, carpet with the
-// banded factors.
-constexpr Job kJobs[] = {{"plain", {1, 2, 3, 30, 1, 0, 0}, false},
-                         {"carpet", {2, 0, 1, 45, 0, 1, 2}, true}};
-
-const std::vector<PixelField>& Fields(int job) {
-  static std::vector<PixelField> fields[2];
-  if (fields[job].empty()) {
-    FrameSynthesizer synthesizer;
-    PatternParameters p = kJobs[job].parameters;
-    fields[job].resize(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-      synthesizer.Synthesize(p, kSize, kFrames, f + 1, kJobs[job].carpet, fields[job][f]);
-    }
-  }
-  return fields[job];
-}
+using bench::Fields;
+using bench::GiflibEncode;
+using bench::kFrames;
+using bench::kJobs;
+using bench::kSize;
 
 // Keeps the last frame's bytes only: what a worker hands to the file.
 class ReusedSink final : public ByteSink {
@@ -94,38 +73,6 @@ std::size_t OurSynthesisAndEncode(int job, FrameSynthesizer& synthesizer, LzwEnc
     bytes += sink.size();
   }
   return bytes;
-}
-
-int WriteToVector(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + length);
-  return length;
-}
-
-std::size_t GiflibEncode(int job, std::vector<std::uint8_t>& out) {
-  out.clear();
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
-  if (gif == nullptr) std::abort();
-  const ColourTable table = ComputeColourTable(kJobs[job].parameters, 0, 100);
-  GifColorType colours[kColourCount];
-  for (int i = 0; i < kColourCount; ++i) {
-    colours[i] = GifColorType{table.red(i), table.green(i), table.blue(i)};
-  }
-  ColorMapObject* map = GifMakeMapObject(kColourCount, colours);
-  EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, kSize, kSize, 8, 0, map) != GIF_OK) std::abort();
-  std::vector<GifPixelType> line(kSize);
-  for (const PixelField& field : Fields(job)) {
-    if (EGifPutImageDesc(gif, 0, 0, kSize, kSize, false, nullptr) != GIF_OK) std::abort();
-    for (int r = 0; r < kSize; ++r) {
-      std::memcpy(line.data(), field.Row(r).data(), kSize);
-      if (EGifPutLine(gif, line.data(), kSize) != GIF_OK) std::abort();
-    }
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out.size();
 }
 
 void BM_Synthesis(benchmark::State& state) {

@@ -1,5 +1,6 @@
 # The main window (zorella_window) and the program a user starts (zorella).
 add_library(zorella_window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/caption_fit.cc
   ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cc
   ${CMAKE_CURRENT_LIST_DIR}/folder_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
