@@ -566,10 +566,21 @@ class JackServer {
   bool running_ = false;
 };
 
+struct HangingCase {
+  const char* name;
+  bool by_signal;  // ended by SIGTERM, else by the exit button
+  int status;
+
+  friend void PrintTo(const HangingCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class HangingMidiTest : public testing::TestWithParam<HangingCase> {};
+
 // A JACK server that stopped answering (SIGSTOP): the About screen comes at
 // once and plays silently, the program screen comes back, and the program
-// still ends in order.
-TEST(HangingMidiTest, AStoppedServerDoesNotHoldUpTheWindow) {
+// still ends in order, by the exit button or by a signal, without waiting
+// for the server.
+TEST_P(HangingMidiTest, AStoppedServerDoesNotHoldUpTheWindow) {
   if (!JackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
   Scratch scratch;
   JackServer server(scratch.path);
@@ -586,12 +597,24 @@ TEST(HangingMidiTest, AStoppedServerDoesNotHoldUpTheWindow) {
   program.Tell("program");
   ASSERT_TRUE(program.WaitForLine("program", 30s)) << "the program screen did not come back";
   fs::remove(scratch.path / "config" / "tavrenol" / "tavrenol.conf");
-  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  if (GetParam().by_signal) {
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  } else {
+    program.Tell("close");
+  }
   const std::optional<int> status = program.Wait(30s);
   ASSERT_TRUE(status) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM);
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), GetParam().status) << ReadFile(scratch.path / "error.txt");
   EXPECT_EQ(StoredValues(scratch.path)["col"], "7");
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, HangingMidiTest,
+                         testing::Values(HangingCase{"ExitButton", false, 0},
+                                         HangingCase{"Term", true, 128 + SIGTERM}),
+                         [](const testing::TestParamInfo<HangingCase>& info) {
+                           return info.param.name;
+                         });
 
 // The messages jack_midi_dump printed, one per line such as
 // "   0: 99 24 64 note on  (channel  9): pitch  36, velocity 100".
