@@ -82,6 +82,19 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // closing shows its message first.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // A signal may come in the middle of a run or while a box waits for OK,
+  // deep in a nested event loop: the shut-down runs there and the process
+  // ends without unwinding what is on the stack. A signal during the
+  // start-up waits in the pipe for the event loop, when the window exists.
+  MainWindow* running_window = nullptr;
+  BackgroundMidiPort* running_midi = nullptr;
+  ExitSignals exit_signals([&](int number) {
+    if (running_window != nullptr) running_window->EndAtOnce();
+    if (running_midi != nullptr) running_midi->Drain(BackgroundMidiPort::kFinishBound);
+    std::fflush(nullptr);
+    _exit(128 + number);
+  });
+
   QtSettingsStore user_settings;
   WindowBoxes window_boxes;
   QtOpener opener;
@@ -110,20 +123,15 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
 
   MainWindow window(services);
   window_boxes.set_parent(&window);
-
-  // A signal may come in the middle of a run or while a box waits for OK,
-  // deep in a nested event loop: the shut-down runs there and the process
-  // ends without unwinding what is on the stack.
-  ExitSignals exit_signals([&](int number) {
-    window.EndAtOnce();
-    midi.Drain(BackgroundMidiPort::kFinishBound);
-    std::fflush(nullptr);
-    _exit(128 + number);
-  });
+  running_midi = &midi;
+  running_window = &window;
 
   window.show();
   if (parts.started) parts.started(window);
-  return application.exec();
+  const int status = application.exec();
+  running_window = nullptr;
+  running_midi = nullptr;
+  return status;
 }
 
 }  // namespace zorella
