@@ -3,10 +3,11 @@
 // worker and with the default workers, against giflib encoding the same
 // frames to memory in the same run.
 //
-//   BM_GiflibEncode     giflib's EGifPutLine on the job's pixel fields
 //   BM_GenProcess       zorella-gen from spawn to exit (file synced and
-//                       named); counters: `ratio` to the median giflib time
-//                       of this run, `peak_MiB` the process's peak memory
+//                       named); counters: `ratio` to the median of three
+//                       giflib encodings of the job's frames (EGifPutLine to
+//                       memory) measured at the start of this run, `peak_MiB`
+//                       the process's peak memory
 //
 // The folder must be on a disk, not in memory: a tmpfs folder would hide the
 // cost of writing and syncing 49 MB. The label says "tmpfs!" when it is one.
@@ -88,16 +89,6 @@ double GiflibMedian(int job) {
   return seconds;
 }
 
-void BM_GiflibEncode(benchmark::State& state) {
-  const int job = static_cast<int>(state.range(0));
-  Fields(job);
-  std::vector<std::uint8_t> out;
-  std::size_t bytes = 0;
-  for (auto _ : state) bytes = GiflibEncode(job, out);
-  state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
-  state.SetLabel(kJobs[job].name);
-}
-
 // range(0): the job; range(1): --jobs, 0 for the default.
 void BM_GenProcess(benchmark::State& state) {
   const int job = static_cast<int>(state.range(0));
@@ -157,15 +148,6 @@ BENCHMARK(BM_GenProcess)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-
-// Last: it keeps the job's fields in this process.
-BENCHMARK(BM_GiflibEncode)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -104,11 +104,12 @@ void GenerationRun::ShowIdleProgress() {
 }
 
 void GenerationRun::RefuseStart(const RunProblem& problem) {
-  view_.ShowProblem(problem);
+  // The box comes over an idle button: no "СТОП", no blinking behind it.
   run_active_ = false;
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
+  view_.ShowProblem(problem);
 }
 
 void GenerationRun::StartRun() {
@@ -127,8 +128,7 @@ void GenerationRun::StartRun() {
   view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
 
   if (files_.Lookup(target_path_) == EntryLookup::kPresent) {
-    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
-    file_exists_ = true;
+    file_exists_ = true;  // FinishRun says so
     FinishRun();
     return;
   }
@@ -195,7 +195,6 @@ void GenerationRun::StartRun() {
   if (committed.error == FileSinkError::kExists) {
     // Someone put an entry at the target meanwhile: it stays, and the run
     // ends as if it had been there at the start.
-    view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
     file_exists_ = true;
   } else if (!committed.ok()) {
     FailRun(committed, output.get());
@@ -227,10 +226,11 @@ bool GenerationRun::Interrupted(SafeFile& output) {
 
 void GenerationRun::AbortRun(AbortReason reason, SafeFile& output) {
   output.Discard();
+  // The button stops blinking before the box, which may stay up for long.
+  view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
   view_.ShowProblem(
       {reason == AbortReason::kStop ? RunProblemKind::kStopped : RunProblemKind::kClosed, {}, {}});
-  view_.StopBlinkTimer();
   if (reason == AbortReason::kClose) {
     ended_ = true;
     view_.EndProgram();
@@ -241,6 +241,7 @@ void GenerationRun::FinishRun() {
   RestoreIdleWindow();
   view_.RefreshFileList();
   run_active_ = false;
+  if (file_exists_) view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
   view_.ProposeNextFreeName();
   if (file_exists_) {
     file_exists_ = false;
@@ -254,10 +255,11 @@ void GenerationRun::FinishRun() {
 
 void GenerationRun::FailRun(const FileSinkStatus& status, SafeFile* output) {
   if (output != nullptr) output->Discard();
-  view_.ShowProblem(OutputProblem(status, target_path_));
+  // The window is idle before the box appears.
   run_active_ = false;
   RestoreIdleWindow();
   if (view_.AboutShown()) view_.HideOverallProgress();
+  view_.ShowProblem(OutputProblem(status, target_path_));
 }
 
 void GenerationRun::RestoreIdleWindow() {

@@ -172,6 +172,13 @@ class GenerationRun {
   void set_alive(bool alive) { alive_ = alive; }
   bool alive() const { return alive_; }
 
+  // For an end of the program that cannot wait for the run to unwind (a
+  // signal): removes the stream of the active run, if any, so that no file
+  // is left. The run itself is left as it stands.
+  void DiscardStream() {
+    if (active_output_ != nullptr) active_output_->Discard();
+  }
+
   // True from the START press until the run ends (or a stop is requested).
   bool run_active() const { return run_active_; }
   // True once a run has ended the program; nothing more happens then.
@@ -199,10 +206,15 @@ class GenerationRun {
   // Tests the flags after a yield; true when the run must end now (then it
   // has ended through AbortRun).
   bool Interrupted(SafeFile& output);
+  // Every box of a run's end (stopped, closed, failed, existing file,
+  // refused input) comes over the idle button: Timer1 stopped, the idle
+  // colour given, before the box.
   void AbortRun(AbortReason reason, SafeFile& output);
+  // The end of a completed run, or of one refused for an existing target
+  // (file-exists flag set: its box, after the idle window).
   void FinishRun();
   // A stream that could not be created, written or saved: discards it
-  // (`output` may be null), says what failed and returns to idle.
+  // (`output` may be null), returns to idle and then says what failed.
   void FailRun(const FileSinkStatus& status, SafeFile* output);
   // The window of an ended run, in this order: empty percent and frame
   // texts, both bars at 0, the idle window and START captions, the blink

@@ -2,13 +2,16 @@
 
 // The double of the MIDI port.
 
+#include <functional>
 #include <vector>
 
 #include "music/midi_port.h"
 
 namespace zorella::test_support {
 
-// Records every call. `device_available` decides what Open returns.
+// Records every call. `device_available` decides what Open returns;
+// `on_event`, when set, runs with each event just recorded. Not thread-safe:
+// used from one thread at a time.
 class RecordingMidiPort final : public MidiPort {
  public:
   enum class Call { kOpen, kOpenFailed, kSend, kSendWhileClosed, kClose, kCloseWhileClosed };
@@ -24,14 +27,14 @@ class RecordingMidiPort final : public MidiPort {
   bool Open() override {
     if (open_) Close();
     open_ = device_available_;
-    events_.push_back({open_ ? Call::kOpen : Call::kOpenFailed});
+    Record({open_ ? Call::kOpen : Call::kOpenFailed});
     return open_;
   }
   void Send(ShortMessage message) override {
-    events_.push_back({open_ ? Call::kSend : Call::kSendWhileClosed, message});
+    Record({open_ ? Call::kSend : Call::kSendWhileClosed, message});
   }
   void Close() override {
-    events_.push_back({open_ ? Call::kClose : Call::kCloseWhileClosed});
+    Record({open_ ? Call::kClose : Call::kCloseWhileClosed});
     open_ = false;
   }
 
@@ -49,7 +52,14 @@ class RecordingMidiPort final : public MidiPort {
     return messages;
   }
 
+  std::function<void(const Event&)> on_event;
+
  private:
+  void Record(Event event) {
+    events_.push_back(event);
+    if (on_event) on_event(events_.back());
+  }
+
   bool device_available_;
   bool open_ = false;
   std::vector<Event> events_;

@@ -65,6 +65,27 @@ bool WindowFitsOnScreens(const QRect& window, const ScreenGeometry& screens) {
   return false;
 }
 
+QPoint WholeOnOneScreen(const QRect& frame, const ScreenGeometry& screens) {
+  const std::vector<QRect> areas = screens.AvailableAreas();
+  QRect best = screens.PrimaryArea();
+  long long best_overlap = 0;
+  for (const QRect& area : areas) {
+    if (area.contains(frame)) return frame.topLeft();
+    const QRect overlap = area.intersected(frame);
+    const long long size = overlap.isEmpty() ? 0 : 1LL * overlap.width() * overlap.height();
+    if (size > best_overlap) {
+      best_overlap = size;
+      best = area;
+    }
+  }
+  const auto place = [](int start, int length, int area_start, int area_length) {
+    if (length >= area_length) return area_start;
+    return std::clamp(start, area_start, area_start + area_length - length);
+  };
+  return QPoint(place(frame.left(), frame.width(), best.left(), best.width()),
+                place(frame.top(), frame.height(), best.top(), best.height()));
+}
+
 std::string NearestExistingFolder(const std::string& path) {
   const QString text = QString::fromStdString(path);
   if (text.isEmpty() || !QDir::isAbsolutePath(text)) return {};

@@ -22,6 +22,7 @@
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
 #include "shell/services/window_settings.h"
+#include "shell/window/caption_fit.h"
 #include "shell/window/progress_bitmap.h"
 
 namespace zorella {
@@ -81,6 +82,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
       default_folder_(services.default_folder),
       working_folder_(services.working_folder),
       end_program_(services.end_program),
+      window_placement_(services.window_placement),
       player_(services.midi, song_) {
   if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
   for (int k = 0; k < kProgressBitmapCount; ++k) {
@@ -103,6 +105,11 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   Dir1->set_on_change([this] { naming_->Dir1_Change(); });
   connect(File1, &QListWidget::itemClicked, this, [this] { naming_->File1_Click(); });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
+  // Enter on an entry: as a click on it and then a double click.
+  connect(File1, &PictureFileList::entered, this, [this] {
+    naming_->File1_Click();
+    File1_DblClick();
+  });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -115,6 +122,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
 
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, [this] { run_->Timer1_Timer(); });
+  // A coarse timer would snap the steps to 150 ms.
+  timer3_.setTimerType(Qt::PreciseTimer);
   timer3_.setInterval(kStepIntervalMs);
   connect(&timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
 
@@ -210,8 +219,8 @@ void MainWindow::BuildControls() {
 
   // The progress bars show their bitmap pixel for pixel inside a sunken
   // frame; Picture1 sizes itself to its picture.
-  Picture1 = Make<QLabel>("Picture1", 3600, 3600, 4335, 255);
-  Picture2 = Make<QLabel>("Picture2", 3600, 3960, 4335, 255);
+  Picture1 = Make<PictureBox>("Picture1", 3600, 3600, 4335, 255);
+  Picture2 = Make<PictureBox>("Picture2", 3600, 3960, 4335, 255);
   for (QLabel* picture : {Picture1, Picture2}) {
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setLineWidth(kPictureBorder);
@@ -246,6 +255,43 @@ void MainWindow::BuildControls() {
     label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     label->hide();
   }
+
+  // Enter on a focused button presses it, as Space does.
+  for (QPushButton* button :
+       {static_cast<QPushButton*>(Command1), Command2, Command3, Command4, Command7}) {
+    button->setAutoDefault(true);
+  }
+  FitCaptionFonts();
+}
+
+void MainWindow::FitCaptionFonts() {
+  // Tick boxes no taller than their check box (Check5 is 13 pixels at 96 dpi).
+  auto* indicator_style = new FittingIndicatorStyle();
+  indicator_style->setParent(this);
+  for (QCheckBox* box : {Check1, Check2, Check4, Check5}) box->setStyle(indicator_style);
+
+  // Every caption, and every text a control takes during a run, whole within
+  // the control's place, in the font of the table made narrower or smaller
+  // only as far as needed at this screen's dots per inch and scale.
+  const QFont normal = SansSerif(kDefaultPointSize);
+  const QFont field = SansSerif(kFieldPointSize);
+  const auto same = [](QWidget* control) {
+    if (auto* label = qobject_cast<QLabel*>(control)) return QStringList{label->text()};
+    return QStringList{static_cast<QAbstractButton*>(control)->text()};
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Label2}) {
+    FitCaptions(*control, field, same(control));
+  }
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Label3, Label4, Label5, yarkost, kontrast, Check1, Check2,
+                                       Check4, Check5, Command2, Command3, Command7}) {
+    FitCaptions(*control, normal, same(control));
+  }
+  FitCaptions(*Label7, normal, {Q(std::to_string(100) + std::string(kPercentTextSuffix))});
+  FitCaptions(*Label9, normal,
+              {Q(std::string(kFrameTextPrefix) + std::to_string(kMaxPictureCount))});
+  FitCaptions(*Command1, normal, {Q(kStartCaption), Q(kStopCaption)});
+  FitCaptions(*Command4, normal, {Q(kExitCaption), Q(kCancelCaption)});
 }
 
 void MainWindow::SetTabOrder() {
@@ -268,6 +314,9 @@ void MainWindow::Form_Load() {
   restored_twips_ = QPoint(stored.left_twips, stored.top_twips);
   restored_pixels_ = QPoint(Px(stored.left_twips), Px(stored.top_twips));
   move(restored_pixels_);
+  // The whole window on one screen; its frame is added once it is shown
+  // (PlaceWholeFrame).
+  move(WholeOnOneScreen(QRect(restored_pixels_, size()), screens_));
   Check5->setChecked(stored.open_at_end);
 
   remembered_size_ = SizeNumber(stored.picture_size).value_or(kFirstStartSize);
@@ -299,8 +348,8 @@ void MainWindow::Form_Unload() {
   values.picture_size = Text2->text().toStdString();
   values.mobile_size = Check2->isChecked();
   // A window that was not moved keeps its stored twips, which whole pixels
-  // may not express exactly.
-  const QPoint twips = pos() == restored_pixels_
+  // may not express exactly; so does one the window system placed itself.
+  const QPoint twips = !window_placement_ || pos() == restored_pixels_
                            ? restored_twips_
                            : QPoint(PixelsToTwips(pos().x(), screens_.LogicalDpi()),
                                     PixelsToTwips(pos().y(), screens_.LogicalDpi()));
@@ -310,6 +359,11 @@ void MainWindow::Form_Unload() {
   WriteShutdownSettings(settings_, values);
 
   player_.CloseDevice();
+}
+
+void MainWindow::EndAtOnce() {
+  Form_Unload();
+  run_->DiscardStream();
 }
 
 void MainWindow::Command1_Click() {
@@ -335,6 +389,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   } else {
     end_program_();
   }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!frame_placed_) {
+    QMetaObject::invokeMethod(
+        this, [this] { PlaceWholeFrame(); }, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!frame_placed_ && isVisible()) PlaceWholeFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!frame_placed_ && isVisible()) PlaceWholeFrame();
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  if (event->type() == QEvent::WindowActivate && !frame_placed_) {
+    PlaceWholeFrame();
+    frame_placed_ = true;  // the window manager has done its part: the user places it now
+  }
+  return result;
+}
+
+void MainWindow::PlaceWholeFrame() {
+  const QRect frame = frameGeometry();
+  const QPoint corner = WholeOnOneScreen(frame, screens_);
+  if (corner != frame.topLeft()) move(corner);
+  // Once the window system has put its frame around the window, the frame is
+  // known and placed; later moves are the user's.
+  if (frame != geometry()) frame_placed_ = true;
 }
 
 void MainWindow::Command2_Click() { info(); }

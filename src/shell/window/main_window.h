@@ -54,6 +54,10 @@ struct WindowServices {
   // left to finish, or by a run that was ended by the closing. Null:
   // QCoreApplication::exit(0).
   std::function<void()> end_program;
+  // False where the window system places windows itself (Wayland): moving
+  // the window has no effect there and the position it reports is not where
+  // the window is, so the stored position is written back unchanged.
+  bool window_placement = true;
 };
 
 // The program's only window, "Зорелла-1", with its two screens: the program
@@ -71,6 +75,13 @@ struct WindowServices {
 // stopped (or was showing its last box), the press that started it ends the
 // program once the run has returned.
 //
+// Every caption gets the table's font, narrowed or made smaller only as far
+// as this screen needs to keep it whole in its control (FitCaptions). Enter
+// on a focused button presses it. The window is placed so that its whole
+// frame lies on one screen (WholeOnOneScreen): at Form_Load with its client
+// area, and again once the window system has framed it; moves after that
+// are the user's.
+//
 // The window is the generation run's view (RunView); Command1's press and
 // Timer1's tick go to the run. Everything on the user-interface thread.
 class MainWindow final : public QWidget, public RunView {
@@ -83,6 +94,11 @@ class MainWindow final : public QWidget, public RunView {
   // do.
   void Form_Load();
   void Form_Unload();
+  // The end of the program by a signal (the session ending, the terminal
+  // closing): Form_Unload, then the stream of a run in progress is removed,
+  // so no file is left. Shows nothing and waits for nothing; the caller ends
+  // the process right after.
+  void EndAtOnce();
   void Command1_Click();  // START / STOP, passed to the run
   void Command2_Click();  // help
   void Command3_Click();  // About screen
@@ -149,12 +165,20 @@ class MainWindow final : public QWidget, public RunView {
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
   void SetTabOrder();
+  void FitCaptionFonts();
+  // Moves the window so that its whole frame lies on one screen, until the
+  // window system has framed it (WholeOnOneScreen).
+  void PlaceWholeFrame();
   void ShowProgramScreen(bool shown);
   void ClearSurface();
   void Print(const QString& line);
@@ -170,6 +194,7 @@ class MainWindow final : public QWidget, public RunView {
   std::string default_folder_;
   std::string working_folder_;
   std::function<void()> end_program_;
+  bool window_placement_;
 
   // Controls, owned by the window as Qt children.
   QFrame* Shape1 = nullptr;
@@ -223,8 +248,9 @@ class MainWindow final : public QWidget, public RunView {
   int command1_presses_ = 0;   // presses of Command1 still on the stack
   bool end_deferred_ = false;  // closed with a press on the stack
   float remembered_size_ = 0;
-  QPoint restored_twips_;   // the window position read at start-up
-  QPoint restored_pixels_;  // the same in pixels, where the window was put
+  QPoint restored_twips_;      // the window position read at start-up
+  QPoint restored_pixels_;     // the same in pixels, where the window was put
+  bool frame_placed_ = false;  // the framed window has been placed whole on a screen
   StartButtonColour start_colour_ = StartButtonColour::kIdle;
 };
 

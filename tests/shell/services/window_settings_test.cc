@@ -287,6 +287,66 @@ INSTANTIATE_TEST_SUITE_P(
                      1440}),
     LabelName<PositionCase>);
 
+struct WholeFrameCase {
+  const char* label;
+  std::vector<QRect> screens;
+  QRect frame;
+  QPoint expected;
+};
+
+class WholeFrame : public ::testing::TestWithParam<WholeFrameCase> {};
+
+TEST_P(WholeFrame, LiesOnOneScreen) {
+  const WholeFrameCase& c = GetParam();
+  FixedScreenGeometry screens;
+  screens.areas = c.screens;
+  screens.primary = c.screens.empty() ? QRect(0, 0, 640, 480) : c.screens.front();
+  const QPoint corner = WholeOnOneScreen(c.frame, screens);
+  EXPECT_EQ(corner, c.expected) << c.label;
+}
+
+// A 1280 x 1024 screen, and the same at scale 2 (640 x 512 in the window
+// system's pixels); the window 536 x 287 with a 4-pixel border and a 20-pixel
+// title bar, or twice as large.
+const QRect kScreen(0, 0, 1280, 1024);
+const QRect kScreenAtScale2(0, 0, 640, 512);
+const QRect kSecond(1280, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeFrame,
+    ::testing::Values(
+        WholeFrameCase{
+            "wholly on the screen", {kScreen}, QRect(233, 200, 544, 311), QPoint(233, 200)},
+        WholeFrameCase{"right third off at scale 2",
+                       {kScreenAtScale2},
+                       QRect(233, 200, 544, 311),
+                       QPoint(96, 200)},
+        WholeFrameCase{"bottom off", {kScreen}, QRect(100, 900, 544, 311), QPoint(100, 713)},
+        WholeFrameCase{"left and top off", {kScreen}, QRect(-50, -10, 544, 311), QPoint(0, 0)},
+        WholeFrameCase{
+            "larger than the screen", {kScreenAtScale2}, QRect(10, 10, 1080, 600), QPoint(0, 0)},
+        WholeFrameCase{"across two screens: onto the one it covers most",
+                       {kScreen, kSecond},
+                       QRect(1100, 100, 544, 311),
+                       QPoint(1280, 100)},
+        WholeFrameCase{"across two screens, more on the first",
+                       {kScreen, kSecond},
+                       QRect(900, 100, 544, 311),
+                       QPoint(736, 100)},
+        WholeFrameCase{"wholly on the second screen",
+                       {kScreen, kSecond},
+                       QRect(2000, 500, 544, 311),
+                       QPoint(2000, 500)},
+        WholeFrameCase{"on no screen: onto the primary",
+                       {kScreen, kSecond},
+                       QRect(5000, 5000, 544, 311),
+                       QPoint(736, 713)},
+        WholeFrameCase{"screen with a task bar at the top",
+                       {QRect(0, 30, 1280, 994)},
+                       QRect(100, 0, 544, 311),
+                       QPoint(100, 30)}),
+    LabelName<WholeFrameCase>);
+
 TEST(WindowFits, NeedsTheTitleBarOnOneScreen) {
   FixedScreenGeometry screens;
   screens.areas = {QRect(0, 0, 1000, 800)};

@@ -449,6 +449,95 @@ TEST_F(WindowRunTest, HelpBoxOpenDuringARunHoldsIt) {
   EXPECT_TRUE(fs::exists(folder_.file("Phone_1.GIF")));
 }
 
+// --- The window under the boxes of a run's end -----------------------------------------------
+
+enum class WindowEnd { kStop, kClose, kFolderVanished };
+
+struct WindowEndCase {
+  const char* label;
+  WindowEnd end;
+  const char* title;
+};
+
+class WindowEndBoxTest : public WindowRunTest,
+                         public ::testing::WithParamInterface<WindowEndCase> {};
+
+// The run is blinking well into its second frame when it is stopped, the
+// window closes, or the target's folder goes away (found when the file is
+// saved): the box comes over START in its idle colour, not blinking, and
+// (but for the closing) over an idle window.
+TEST_P(WindowEndBoxTest, ComesOverAnIdleStartButton) {
+  const WindowEndCase& c = GetParam();
+  SetText("Text1", "3");
+  SetText("Text2", "40");
+  const fs::path sub = folder_.path() / "sub";
+  if (c.end == WindowEnd::kFolderVanished) {
+    fs::create_directory(sub);
+    SetText("Text3", (sub / "Phone_1.GIF").string());
+  }
+  bool acted = false;
+  DuringYields hook([&] {
+    GenerationRun& run = window_->run();
+    if (acted || !run.run_active() || run.current_frame() < 2) return;
+    acted = true;
+    run.Timer1_Timer();
+    ASSERT_NE(window_->StartColour(), StartButtonColour::kIdle);
+    switch (c.end) {
+      case WindowEnd::kStop:
+        QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
+        break;
+      case WindowEnd::kClose:
+        window_->close();
+        break;
+      case WindowEnd::kFolderVanished:
+        fs::remove_all(sub);
+        break;
+    }
+  });
+  struct Seen {
+    std::string caption;
+    QColor colour;
+    StartButtonColour face;
+    bool blinking;
+    std::string window_title;
+    std::string label7;
+    std::string label9;
+  };
+  std::vector<Seen> seen;
+  boxes_.while_open = [&](const RecordingMessageBoxes::Box&) {
+    auto* command1 = Control<QPushButton>("Command1");
+    seen.push_back({command1->text().toStdString(), command1->palette().color(QPalette::Button),
+                    window_->StartColour(), window_->timer1().isActive(),
+                    window_->windowTitle().toStdString(), LabelText("Label7"),
+                    LabelText("Label9")});
+  };
+  PressStart();
+  hook.Stop();
+
+  ASSERT_TRUE(acted);
+  ASSERT_EQ(boxes_.Titles(), std::vector<std::string>{c.title});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].colour, QColor(255, 255, 238));
+  EXPECT_EQ(seen[0].face, StartButtonColour::kIdle);
+  EXPECT_FALSE(seen[0].blinking) << "Timer1 stopped before the box";
+  if (c.end != WindowEnd::kClose) {
+    EXPECT_EQ(seen[0].caption, kStartCaption);
+    EXPECT_EQ(seen[0].window_title, kWindowCaption);
+    EXPECT_EQ(seen[0].label7, "");
+    EXPECT_EQ(seen[0].label9, "");
+  }
+  EXPECT_FALSE(window_->timer1().isActive());
+  EXPECT_TRUE(folder_.Entries().empty() || folder_.Entries() == std::vector<std::string>{"sub"});
+  EXPECT_FALSE(fs::exists(folder_.file("Phone_1.GIF")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WindowEndBoxTest,
+    ::testing::Values(WindowEndCase{"Stop", WindowEnd::kStop, "Операция прервана"},
+                      WindowEndCase{"Close", WindowEnd::kClose, "Выход из программы"},
+                      WindowEndCase{"FolderVanished", WindowEnd::kFolderVanished, "Ошибка"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- Progress display -----------------------------------------------------------------------
 
 // What the window shows while the run is suspended after a row, keyed by the
