@@ -49,17 +49,17 @@ class FramePipeline {
         // 12-bit code, plus the sub-block size bytes and the frame head), so
         // that the buffer never moves while it fills; only the pages written
         // are used.
-        const int size = settings_.picture_size;
-        const auto side = static_cast<std::size_t>(size);
-        const std::size_t pixels = side * side;
+        const int height = settings_.geometry.height;
+        const std::size_t pixels =
+            static_cast<std::size_t>(settings_.geometry.width) * static_cast<std::size_t>(height);
         data.bytes().reserve(pixels * 3 / 2 + pixels * 3 / 2 / 254 + 512);
         writer.BeginFrame(frame, carpet_);
         // Rows are counted in batches: one shared counter bumped by every
         // worker at every row would bounce between the cores.
         constexpr int kBatch = 32;
-        for (int row = 1; row <= size; ++row) {
+        for (int row = 1; row <= height; ++row) {
           writer.EncodeRow(row);
-          if (row % kBatch == 0 || row == size) {
+          if (row % kBatch == 0 || row == height) {
             if (stop_flag_.load(std::memory_order_relaxed)) return;
             rows_done_.fetch_add(((row - 1) % kBatch) + 1, std::memory_order_relaxed);
           }
@@ -177,9 +177,9 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
                            const RowsProgress& progress) {
   jobs = std::clamp(jobs, 1, std::max(1, settings.picture_count));
   if (jobs == 1) {
-    const std::int64_t size = settings.picture_size;
+    const std::int64_t height = settings.geometry.height;
     return WritePicture(settings, parameters, options, sink, [&](int frame, int row) {
-      return !progress || progress((frame - 1) * size + row);
+      return !progress || progress((frame - 1) * height + row);
     });
   }
 

@@ -11,7 +11,7 @@
 namespace zorella {
 
 // Asked now and then with the rows encoded so far (of picture_count x
-// picture_size); return false to stop the picture. Always called on the
+// geometry.height); return false to stop the picture. Always called on the
 // thread that called WritePictureOnThreads, at least once per frame written
 // and, while that thread waits for a frame, about every 50 ms.
 using RowsProgress = std::function<bool(std::int64_t rows_done)>;
