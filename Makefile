@@ -2,13 +2,14 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
 #   make bench  install what is missing, build, run the benchmarks
+#   make package  install what is missing, build, make the Debian package
 
 BUILD     ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench package clean
 
 all: build
 
@@ -29,6 +30,9 @@ run: build
 
 bench: build
 	@sh scripts/bench.sh $(BUILD)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) out

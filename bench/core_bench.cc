@@ -5,14 +5,17 @@
 //   BM_Encode               our encoder on the precomputed fields
 //   BM_SynthesisAndEncode   both, frame by frame, as one thread of a run does
 //   BM_GiflibEncode         giflib's EGifPutLine, row by row, to memory
-//   BM_RatioToGiflib        the last two timed in the same iteration; the
-//                           counter `ratio` is ours / giflib
+//   BM_RatioToGiflib        synthesis and encoding against giflib, timed in
+//                           the same iteration; the counter `ratio` is
+//                           ours / giflib
+//   BM_EncodeRatioToGiflib  our encoder alone against giflib on the same
+//                           precomputed fields, timed in the same iteration;
+//                           `ratio` is ours / giflib
 //
 // Every benchmark reports per-repetition times; medians are the figures to
 // quote.
 
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,36 +27,16 @@
 #include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/lzw_encoder.h"
+#include "largest_job.h"
 
 namespace zorella {
 namespace {
 
-constexpr int kFrames = 100;
-constexpr int kSize = 1000;
-
-struct Job {
-  const char* name;
-  PatternParameters parameters;
-  bool carpet;
-};
-
-// Two typical patterns: plain with the middle wave, carpet with the
-// banded factors.
-constexpr Job kJobs[] = {{"plain", {1, 2, 3, 30, 1, 0, 0}, false},
-                         {"carpet", {2, 0, 1, 45, 0, 1, 2}, true}};
-
-const std::vector<PixelField>& Fields(int job) {
-  static std::vector<PixelField> fields[2];
-  if (fields[job].empty()) {
-    FrameSynthesizer synthesizer;
-    PatternParameters p = kJobs[job].parameters;
-    fields[job].resize(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-      synthesizer.Synthesize(p, kSize, kFrames, f + 1, kJobs[job].carpet, fields[job][f]);
-    }
-  }
-  return fields[job];
-}
+using bench::Fields;
+using bench::GiflibEncode;
+using bench::kFrames;
+using bench::kJobs;
+using bench::kSize;
 
 // Keeps the last frame's bytes only: what a worker hands to the file.
 class ReusedSink final : public ByteSink {
@@ -69,6 +52,16 @@ class ReusedSink final : public ByteSink {
   std::vector<std::uint8_t> bytes_;
 };
 
+std::size_t OurEncode(int job, LzwEncoder& encoder, ReusedSink& sink) {
+  std::size_t bytes = 0;
+  for (const PixelField& field : Fields(job)) {
+    sink.Clear();
+    EncodeFrame(field, encoder, sink);
+    bytes += sink.size();
+  }
+  return bytes;
+}
+
 std::size_t OurSynthesisAndEncode(int job, FrameSynthesizer& synthesizer, LzwEncoder& encoder,
                                   PixelField& field, ReusedSink& sink) {
   PatternParameters p = kJobs[job].parameters;
@@ -80,38 +73,6 @@ std::size_t OurSynthesisAndEncode(int job, FrameSynthesizer& synthesizer, LzwEnc
     bytes += sink.size();
   }
   return bytes;
-}
-
-int WriteToVector(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + length);
-  return length;
-}
-
-std::size_t GiflibEncode(int job, std::vector<std::uint8_t>& out) {
-  out.clear();
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
-  if (gif == nullptr) std::abort();
-  const ColourTable table = ComputeColourTable(kJobs[job].parameters, 0, 100);
-  GifColorType colours[kColourCount];
-  for (int i = 0; i < kColourCount; ++i) {
-    colours[i] = GifColorType{table.red(i), table.green(i), table.blue(i)};
-  }
-  ColorMapObject* map = GifMakeMapObject(kColourCount, colours);
-  EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, kSize, kSize, 8, 0, map) != GIF_OK) std::abort();
-  std::vector<GifPixelType> line(kSize);
-  for (const PixelField& field : Fields(job)) {
-    if (EGifPutImageDesc(gif, 0, 0, kSize, kSize, false, nullptr) != GIF_OK) std::abort();
-    for (int r = 0; r < kSize; ++r) {
-      std::memcpy(line.data(), field.Row(r).data(), kSize);
-      if (EGifPutLine(gif, line.data(), kSize) != GIF_OK) std::abort();
-    }
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out.size();
 }
 
 void BM_Synthesis(benchmark::State& state) {
@@ -130,18 +91,11 @@ void BM_Synthesis(benchmark::State& state) {
 
 void BM_Encode(benchmark::State& state) {
   const int job = static_cast<int>(state.range(0));
-  const auto& fields = Fields(job);
+  Fields(job);
   LzwEncoder encoder;
   ReusedSink sink;
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const PixelField& field : fields) {
-      sink.Clear();
-      EncodeFrame(field, encoder, sink);
-      bytes += sink.size();
-    }
-  }
+  for (auto _ : state) bytes = OurEncode(job, encoder, sink);
   state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
   state.SetLabel(kJobs[job].name);
 }
@@ -193,6 +147,29 @@ void BM_RatioToGiflib(benchmark::State& state) {
   state.SetLabel(kJobs[job].name);
 }
 
+void BM_EncodeRatioToGiflib(benchmark::State& state) {
+  const int job = static_cast<int>(state.range(0));
+  Fields(job);
+  LzwEncoder encoder;
+  ReusedSink sink;
+  std::vector<std::uint8_t> out;
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(OurEncode(job, encoder, sink));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(GiflibEncode(job, out));
+    const auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ours_s"] = ours / state.iterations();
+  state.counters["giflib_s"] = theirs / state.iterations();
+  state.counters["ratio"] = ours / theirs;
+  state.SetLabel(kJobs[job].name);
+}
+
 #define ZORELLA_JOB_BENCHMARK(name)   \
   BENCHMARK(name)                     \
       ->Arg(0)                        \
@@ -207,6 +184,7 @@ ZORELLA_JOB_BENCHMARK(BM_Encode);
 ZORELLA_JOB_BENCHMARK(BM_SynthesisAndEncode);
 ZORELLA_JOB_BENCHMARK(BM_GiflibEncode);
 ZORELLA_JOB_BENCHMARK(BM_RatioToGiflib);
+ZORELLA_JOB_BENCHMARK(BM_EncodeRatioToGiflib);
 
 }  // namespace
 }  // namespace zorella

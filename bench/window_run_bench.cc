@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -93,7 +95,7 @@ class QuietView final : public RunView {
   void HideOverallProgress() override {}
   void WritePreviewPage(const std::string&) override {}
   void ShowCompletion(int) override { ++completions; }
-  void ShowMessage(const RunMessage&) override { ++messages; }
+  void ShowProblem(const RunProblem&) override { ++messages; }
   void Yield() override { yield_(); }
   void EndProgram() override {}
 
@@ -106,6 +108,22 @@ class QuietView final : public RunView {
   StartButtonColour colour_ = StartButtonColour::kIdle;
 };
 
+double GenJobsOneSeconds();
+
+// The counter `ratio`: the mean time of a run, `seconds` over the
+// benchmark's iterations, against zorella-gen --jobs 1's median on the same
+// job.
+void ReportRatioToGen(benchmark::State& state, double seconds) {
+  if (state.iterations() == 0) return;
+  state.counters["ratio"] =
+      seconds / static_cast<double>(state.iterations()) / GenJobsOneSeconds();
+}
+
+using Clock = std::chrono::steady_clock;
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void NoYield() {}
 void ProcessEvents() { QCoreApplication::processEvents(); }
 
@@ -116,8 +134,11 @@ void RunThroughController(benchmark::State& state, void (*yield)()) {
   QuietView view(target, yield);
   GenerationRun run(view, random);
   run.set_alive(true);
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = Clock::now();
     run.Command1_Click();
+    seconds += SecondsSince(start);
     state.PauseTiming();
     if (view.completions != 1 || view.messages != 0 ||
         FormatPatternCode(run.pattern_parameters()) != kPatternCode) {
@@ -129,6 +150,7 @@ void RunThroughController(benchmark::State& state, void (*yield)()) {
   }
   fs::remove_all(folder);
   state.counters["rows"] = kCount * kSize;
+  ReportRatioToGen(state, seconds);
 }
 
 void BM_ControllerLargestRun(benchmark::State& state) { RunThroughController(state, NoYield); }
@@ -143,40 +165,56 @@ void BM_ControllerLargestRunProcessingEvents(benchmark::State& state) {
   RunThroughController(state, ProcessEvents);
 }
 
-void BM_GenJobsOneLargestRun(benchmark::State& state) {
-  const fs::path folder = BenchFolder();
-  const std::string target = (folder / "Phone_1.GIF").string();
-  std::vector<std::string> arguments = {ZORELLA_GEN_PATH,
-                                        "--jobs",
-                                        "1",
-                                        "--count",
-                                        std::to_string(kCount),
-                                        "--size",
-                                        std::to_string(kSize),
-                                        "--pattern",
-                                        kPatternCode,
-                                        "--output",
-                                        target,
-                                        "--quiet"};
+// zorella-gen --jobs 1 on the same job as a whole process, from spawn to
+// exit; false when it failed.
+bool RunGenJobsOne(const std::string& target) {
+  std::vector<std::string> arguments = {ZORELLA_GEN_PATH, "--jobs",  "1",          "--count",
+                                        std::to_string(kCount), "--size", std::to_string(kSize),
+                                        "--pattern",  kPatternCode, "--output", target, "--quiet"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = 0;
+  const bool ok = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  std::error_code ignored;
+  fs::remove(target, ignored);
+  return ok;
+}
+
+// The median of five runs of zorella-gen --jobs 1, measured once: the
+// baseline of the `ratio` counters below.
+double GenJobsOneSeconds() {
+  static const double median = [] {
+    const fs::path folder = BenchFolder();
+    std::vector<double> times;
+    for (int k = 0; k < 5; ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!RunGenJobsOne((folder / "Phone_1.GIF").string())) std::abort();
+      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    fs::remove_all(folder);
+    std::sort(times.begin(), times.end());
+    return times[2];
+  }();
+  return median;
+}
+
+void BM_GenJobsOneLargestRun(benchmark::State& state) {
+  const fs::path folder = BenchFolder();
+  const std::string target = (folder / "Phone_1.GIF").string();
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!RunGenJobsOne(target)) {
       state.SkipWithError("zorella-gen failed");
       break;
     }
-    state.PauseTiming();
-    fs::remove(target);
-    state.ResumeTiming();
   }
-  posix_spawn_file_actions_destroy(&actions);
   fs::remove_all(folder);
 }
 
@@ -241,12 +279,15 @@ void BM_WindowLargestRun(benchmark::State& state) {
   BenchWindow bench(folder);
   auto* start = bench.window->findChild<QPushButton*>(QStringLiteral("Command1"));
   auto* path = bench.window->findChild<QLineEdit*>(QStringLiteral("Text3"));
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     path->setText(QString::fromStdString(target));
     bench.boxes.boxes.clear();
     state.ResumeTiming();
+    const auto started = Clock::now();
     start->click();
+    seconds += SecondsSince(started);
     state.PauseTiming();
     if (bench.boxes.boxes.size() != 1 || !fs::exists(target) ||
         FormatPatternCode(bench.window->run().pattern_parameters()) != kPatternCode) {
@@ -256,6 +297,7 @@ void BM_WindowLargestRun(benchmark::State& state) {
     state.ResumeTiming();
   }
   fs::remove_all(folder);
+  ReportRatioToGen(state, seconds);
 }
 
 // One yield of the idle window: what each row adds to the run.

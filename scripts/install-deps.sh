@@ -9,12 +9,14 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config make time
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
-  libgif-dev python3 python3-pil
+  libgif-dev giflib-tools gifsicle python3 python3-pil
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox x11-xserver-utils
+  stress-ng
   chromium
   desktop-file-utils appstream
+  dpkg-dev lintian man-db groff-base bash-completion gzip debootstrap
   fluidsynth timgm6mb-soundfont sox
 "
 

@@ -4,17 +4,11 @@
 #include <charconv>
 #include <cstdint>
 
-#include "generation/palette.h"
-#include "generation/run_checks.h"
 #include "shared/project_info.h"
+#include "shared/version.h"
 
 namespace zorella {
 namespace {
-
-#ifdef ZORELLA_PROJECT_VERSION
-static_assert(std::string_view(ZORELLA_PROJECT_VERSION) == kProgramVersion,
-              "the version in project_info.h and the CMake project version differ");
-#endif
 
 // A whole decimal number with an optional sign and nothing else.
 std::optional<int> ReadInteger(std::string_view text) {
@@ -208,15 +202,16 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
   return options;
 }
 
-std::string HelpText() {
+std::string GenHelpText() {
   return "Usage: zorella-gen [OPTION]...\n"
          "Makes one GIF background picture (a still picture or an animation) and prints\n"
          "its path and its pattern code, one per line, on standard output.\n"
          "\n"
          "  --count N        number of pictures (frames), 1 to 100 (default 1)\n"
-         "  --size S         side of the square picture in pixels, 10 to 1000 (default 200)\n"
-         "  --size WxH       a picture W pixels wide and H high, each 10 to 8192 (such as\n"
-         "                   1920x1080); SxS makes the same file as --size S\n"
+         "  --size S, --size WxH\n"
+         "                   side of the square picture in pixels, 10 to 1000 (default\n"
+         "                   200); or a picture W pixels wide and H high, each side 10\n"
+         "                   to 8192 (such as 1920x1080); SxS makes the file of S\n"
          "  --mobile         the mobile-phone size 128 x 128 (instead of --size)\n"
          "  --carpet         Persian-carpet pattern\n"
          "  --brightness L   -100 to 100 (default 0)\n"
@@ -231,8 +226,9 @@ std::string HelpText() {
          "                   letter case) in an existing folder; any other missing\n"
          "                   name is refused, and an existing entry is never\n"
          "                   overwritten\n"
-         "  --jobs N         encode on N threads (default: one per core); the bytes are\n"
-         "                   the same for every N\n"
+         "  --jobs N         encode on N threads (default: as many as make the picture\n"
+         "                   soonest, at most one per core); the bytes are the same\n"
+         "                   for every N\n"
          "  --quiet          no progress bar on standard error\n"
          "  --print0         print the path and the code each followed by a NUL byte\n"
          "                   instead of a line feed (for any path, line feeds included)\n"
@@ -260,7 +256,7 @@ std::string HelpText() {
          "     its path (closed, full, a closed pipe); the message names the file\n";
 }
 
-std::string VersionText() {
+std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
 }
 

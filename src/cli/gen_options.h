@@ -9,12 +9,10 @@
 
 #include "generation/pattern_parameters.h"
 #include "generation/picture_geometry.h"
+#include "shared/limits.h"
 
 namespace zorella {
 
-inline constexpr int kMaxBrightness = 100;
-inline constexpr int kMaxContrast = 200;
-inline constexpr int kMobileSize = 128;
 inline constexpr int kMaxJobs = 256;
 
 // What the command line of zorella-gen asks for. Values are checked as far
@@ -29,8 +27,8 @@ struct GenOptions {
   std::optional<PictureGeometry> geometry;
   bool mobile = false;  // size 128, whatever --size says
   bool carpet = false;
-  int brightness = 0;                        // -100..100
-  int contrast = 100;                        // 9..200
+  int brightness = kDefaultBrightness;       // -100..100
+  int contrast = kDefaultContrast;           // 9..200
   std::optional<PatternParameters> pattern;  // drawn at random when absent
   std::string output = ".";                  // a folder (lowest free name) or a file path
   bool quiet = false;                        // no progress bar
@@ -60,9 +58,9 @@ struct UsageError {
 // UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);
 
-// The text printed by --help and --version, each ending with a line feed.
-std::string HelpText();
-std::string VersionText();
+// The texts printed by --help and --version, each ending with a line feed.
+std::string GenHelpText();
+std::string GenVersionText();
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -24,25 +24,25 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
 
 constexpr std::string_view kTool = "zorella-gen: ";
 
-// The messages are written for a box, with CR LF between lines; a terminal
-// wants LF alone.
-std::string ForTerminal(std::string_view text) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += text[i];
-  }
-  return line;
+void Say(GenEnvironment& env, std::string_view text) {
+  env.err << kTool << text << '\n' << std::flush;
 }
 
-void Say(GenEnvironment& env, std::string_view text) {
-  env.err << kTool << ForTerminal(text) << '\n' << std::flush;
+// The window's words for a problem, one line of the terminal each.
+std::string TerminalText(const RunProblem& problem) {
+  std::string text;
+  for (const std::string& line : ProblemLines(problem)) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
 }
 
 std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
@@ -317,7 +317,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   if (!destination.folder) {
     switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
-        Say(env, ExistingFileMessage(target).text);
+        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
         return written;
       case EntryLookup::kFailed:
         Say(env, "cannot look at " + Quoted(target));
@@ -347,13 +347,13 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, StoppedMessage().text);
+    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
     return written;
   }
   std::string name;
   const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, ExistingFileMessage(name).text);
+    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
     return written;
   }
   if (!status.ok()) {
@@ -371,7 +371,7 @@ bool Interrupted(const GenEnvironment& env) {
 // fields: the count (and a single-number size) with the window's messages.
 // Sides given as WxH were checked with the option; the count still comes
 // first, so a size of the window's smallest stands in for them here.
-std::variant<RunSettings, RunMessage> CheckPicture(const GenOptions& options) {
+std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
   const bool wide = options.geometry && !options.mobile;
   auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
                                                    : wide         ? std::to_string(kMinPictureSize)
@@ -384,8 +384,8 @@ std::variant<RunSettings, RunMessage> CheckPicture(const GenOptions& options) {
 
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const auto checked = CheckPicture(options);
-  if (const RunMessage* refusal = std::get_if<RunMessage>(&checked)) {
-    Say(env, refusal->text);
+  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
+    Say(env, TerminalText(*refusal));
     return kExitBadInput;
   }
   const RunSettings settings = std::get<RunSettings>(checked);
@@ -400,7 +400,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   }
   const PictureOptions picture{
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
-  const int jobs = options.jobs > 0 ? options.jobs : std::max(1, env.cores);
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
@@ -475,8 +475,8 @@ int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env) {
     return kExitBadInput;
   }
   const GenOptions& options = std::get<GenOptions>(parsed);
-  if (options.help) return PrintText(HelpText(), "the help text", env);
-  if (options.version) return PrintText(VersionText(), "the version", env);
+  if (options.help) return PrintText(GenHelpText(), "the help text", env);
+  if (options.version) return PrintText(GenVersionText(), "the version", env);
   return options.midi ? MakeTune(options, env) : MakePicture(options, env);
 }
 

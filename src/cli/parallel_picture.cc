@@ -172,6 +172,14 @@ class FramePipeline {
 
 }  // namespace
 
+int DefaultWorkers(const RunSettings& settings, int cores) {
+  const std::int64_t side = settings.picture_size;
+  const std::int64_t pixels = side * side * settings.picture_count;
+  const std::int64_t by_work = std::max<std::int64_t>(1, pixels / kPixelsPerWorker);
+  const int bound = std::max(1, std::min({cores, settings.picture_count, kMaxDefaultWorkers}));
+  return static_cast<int>(std::min<std::int64_t>(by_work, bound));
+}
+
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
                            const RowsProgress& progress) {

@@ -39,4 +39,15 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
                            const PictureOptions& options, ByteSink& sink, int jobs,
                            const RowsProgress& progress = {});
 
+// The number of workers that makes the picture of `settings` soonest on a
+// machine with `cores` cores: one worker per kPixelsPerWorker pixels of the
+// whole picture (a worker costs its start and its first-touched tables and
+// buffers, about what it takes to encode that many pixels, so a small
+// picture is fastest on the calling thread alone), at most one per frame,
+// per core, and kMaxDefaultWorkers (beyond that the frames arrive faster
+// than one thread writes them, and more workers only add memory).
+inline constexpr std::int64_t kPixelsPerWorker = 2'000'000;
+inline constexpr int kMaxDefaultWorkers = 6;
+int DefaultWorkers(const RunSettings& settings, int cores);
+
 }  // namespace zorella

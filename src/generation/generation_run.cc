@@ -23,28 +23,27 @@ int ProgressStep(double numerator, double denominator, double scale) {
 
 }  // namespace
 
-RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
-  std::string text;
+RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path) {
+  RunProblemKind kind;
   switch (status.error) {
     case FileSinkError::kCreate:
-      text = "Не удалось создать файл :";
+      kind = RunProblemKind::kCannotCreate;
       break;
     case FileSinkError::kWrite:
-      text = "Не удалось записать файл :";
+      kind = RunProblemKind::kCannotWrite;
       break;
     case FileSinkError::kDiskFull:
-      text = "Не хватает места на диске для файла :";
+      kind = RunProblemKind::kDiskFull;
       break;
     default:
-      text = "Не удалось сохранить файл :";
+      kind = RunProblemKind::kCannotSave;
       break;
   }
-  text += "\r\n";
-  text += target_path;
-  text += ".\r\nСохранение не произошло.\r\n(";
-  text += status.Describe();
-  text += ")";
-  return RunMessage{std::string(kExistingFileTitle), std::move(text)};
+  return RunProblem{kind, std::string(target_path), status.Describe()};
+}
+
+RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
+  return MessageFor(OutputProblem(status, target_path));
 }
 
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)
@@ -93,7 +92,7 @@ void GenerationRun::StopRequest() {
   // The stream is abandoned at once; the suspended run discards it again
   // (harmlessly) when it notices the cleared flag.
   if (active_output_ != nullptr) active_output_->Discard();
-  view_.SetWindowCaption(kIdleWindowCaption);
+  view_.SetWindowCaption(kWindowCaption);
   ShowIdleProgress();
 }
 
@@ -104,12 +103,13 @@ void GenerationRun::ShowIdleProgress() {
   view_.SetFrameText("");
 }
 
-void GenerationRun::RefuseStart(const RunMessage& message) {
-  view_.ShowMessage(message);
+void GenerationRun::RefuseStart(const RunProblem& problem) {
+  // The box comes over an idle button: no "СТОП", no blinking behind it.
   run_active_ = false;
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);
+  view_.ShowProblem(problem);
 }
 
 void GenerationRun::StartRun() {
@@ -118,7 +118,7 @@ void GenerationRun::StartRun() {
   view_.SetStartCaption(kStopCaption);
 
   auto checked = CheckRunInput(view_.PictureCountText(), view_.PictureSizeText());
-  if (const auto* refusal = std::get_if<RunMessage>(&checked)) {
+  if (const auto* refusal = std::get_if<RunProblem>(&checked)) {
     RefuseStart(*refusal);
     return;
   }
@@ -128,8 +128,7 @@ void GenerationRun::StartRun() {
   view_.SetWindowCaption(std::string(kRunningWindowCaption) + target_path_);
 
   if (files_.Lookup(target_path_) == EntryLookup::kPresent) {
-    view_.ShowMessage(ExistingFileMessage(target_path_));
-    file_exists_ = true;
+    file_exists_ = true;  // FinishRun says so
     FinishRun();
     return;
   }
@@ -196,7 +195,6 @@ void GenerationRun::StartRun() {
   if (committed.error == FileSinkError::kExists) {
     // Someone put an entry at the target meanwhile: it stays, and the run
     // ends as if it had been there at the start.
-    view_.ShowMessage(ExistingFileMessage(target_path_));
     file_exists_ = true;
   } else if (!committed.ok()) {
     FailRun(committed, output.get());
@@ -228,9 +226,11 @@ bool GenerationRun::Interrupted(SafeFile& output) {
 
 void GenerationRun::AbortRun(AbortReason reason, SafeFile& output) {
   output.Discard();
-  view_.SetStartColour(StartButtonColour::kIdle);
-  view_.ShowMessage(reason == AbortReason::kStop ? StoppedMessage() : ClosedMessage());
+  // The button stops blinking before the box, which may stay up for long.
   view_.StopBlinkTimer();
+  view_.SetStartColour(StartButtonColour::kIdle);
+  view_.ShowProblem(
+      {reason == AbortReason::kStop ? RunProblemKind::kStopped : RunProblemKind::kClosed, {}, {}});
   if (reason == AbortReason::kClose) {
     ended_ = true;
     view_.EndProgram();
@@ -241,6 +241,7 @@ void GenerationRun::FinishRun() {
   RestoreIdleWindow();
   view_.RefreshFileList();
   run_active_ = false;
+  if (file_exists_) view_.ShowProblem({RunProblemKind::kExistingFile, target_path_, {}});
   view_.ProposeNextFreeName();
   if (file_exists_) {
     file_exists_ = false;
@@ -254,10 +255,11 @@ void GenerationRun::FinishRun() {
 
 void GenerationRun::FailRun(const FileSinkStatus& status, SafeFile* output) {
   if (output != nullptr) output->Discard();
-  view_.ShowMessage(OutputFailureMessage(status, target_path_));
+  // The window is idle before the box appears.
   run_active_ = false;
   RestoreIdleWindow();
   if (view_.AboutShown()) view_.HideOverallProgress();
+  view_.ShowProblem(OutputProblem(status, target_path_));
 }
 
 void GenerationRun::RestoreIdleWindow() {
@@ -265,7 +267,7 @@ void GenerationRun::RestoreIdleWindow() {
   view_.SetFrameText("");
   view_.ShowFrameProgress(0);
   view_.ShowOverallProgress(0);
-  view_.SetWindowCaption(kIdleWindowCaption);
+  view_.SetWindowCaption(kWindowCaption);
   view_.SetStartCaption(kStartCaption);
   view_.StopBlinkTimer();
   view_.SetStartColour(StartButtonColour::kIdle);

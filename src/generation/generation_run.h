@@ -9,17 +9,10 @@
 #include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "platform/file_system.h"
+#include "shared/run_problem.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
-
-// Captions and progress texts of the run.
-inline constexpr std::string_view kStartCaption =
-    "                 СТАРТ                 (Создаём  файл  GIF) ";
-inline constexpr std::string_view kStopCaption = "СТОП";
-inline constexpr std::string_view kIdleWindowCaption = "Зорелла-1";
-inline constexpr std::string_view kRunningWindowCaption = "Зорелла-1 - Создание файла ";
-inline constexpr std::string_view kFrameTextPrefix = "Создаётся картинка  №  ";
-inline constexpr std::string_view kPercentTextSuffix = " %  готово";
 
 // Number of steps of a progress bar: step s (0..32) shows bitmap 200 + s.
 inline constexpr int kProgressSteps = 32;
@@ -101,9 +94,10 @@ class RunView {
   virtual void WritePreviewPage(const std::string& target_path) = 0;
   virtual void ShowCompletion(int file_number) = 0;
 
-  // A modal box with the exclamation icon and one OK button; returns when the
-  // user has closed it.
-  virtual void ShowMessage(const RunMessage& message) = 0;
+  // Tells the user why the run wrote no file: the window shows MessageFor
+  // (`problem`) in a modal box with the exclamation icon and one OK button,
+  // and returns when the user has closed it.
+  virtual void ShowProblem(const RunProblem& problem) = 0;
 
   // Processes all window events waiting at this moment and returns. Any
   // handler of the window may run inside it, GenerationRun::Command1_Click
@@ -124,6 +118,12 @@ class RunView {
 // The message for a file that could not be created, written or saved: says
 // what failed and for which path ("Ошибка").
 RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path);
+
+// What a file that could not be created, written or saved is to the user:
+// kCannotCreate, kCannotWrite, kDiskFull or kCannotSave for `target_path`,
+// with the status's description as the detail. OutputFailureMessage is its
+// box.
+RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path);
 
 // The start button's run: START press to the finished file, the stop request,
 // the closing of the window during a run, and the blinking button. Holds the
@@ -199,16 +199,21 @@ class GenerationRun {
   // Tests the flags after a yield; true when the run must end now (then it
   // has ended through AbortRun).
   bool Interrupted(SafeFile& output);
+  // Every box of a run's end (stopped, closed, failed, existing file,
+  // refused input) comes over the idle button: Timer1 stopped, the idle
+  // colour given, before the box.
   void AbortRun(AbortReason reason, SafeFile& output);
+  // The end of a completed run, or of one refused for an existing target
+  // (file-exists flag set: its box, after the idle window).
   void FinishRun();
   // A stream that could not be created, written or saved: discards it
-  // (`output` may be null), says what failed and returns to idle.
+  // (`output` may be null), returns to idle and then says what failed.
   void FailRun(const FileSinkStatus& status, SafeFile* output);
   // The window of an ended run, in this order: empty percent and frame
   // texts, both bars at 0, the idle window and START captions, the blink
   // timer stopped, START in its idle colour.
   void RestoreIdleWindow();
-  void RefuseStart(const RunMessage& message);
+  void RefuseStart(const RunProblem& problem);
   void ShowIdleProgress();
 
   RunView& view_;

@@ -10,12 +10,6 @@ namespace zorella {
 
 inline constexpr int kColourCount = 128;
 
-// Start-up positions and lower limits of the two sliders.
-inline constexpr int kDefaultBrightness = 0;
-inline constexpr int kDefaultContrast = 100;
-inline constexpr int kMinBrightness = -100;
-inline constexpr int kMinContrast = 9;
-
 // The 128-colour table of a picture: entries 0..127, each red, green, blue.
 struct ColourTable {
   std::array<std::uint8_t, 3 * kColourCount> rgb{};  // entry i at 3i, 3i+1, 3i+2
@@ -35,7 +29,7 @@ struct ColourTable {
 // 2^e * ((phase + i) / q) (red: 2^e * (i / q)); s = sin(angle);
 // w = ((s * 127) / 100) * K; v = floor(w) + 128 + L, clamped to 0..255.
 // Any brightness and contrast give a defined table (values far outside the
-// sliders' ranges simply clamp).
+// sliders' ranges, shared/limits.h, simply clamp).
 ColourTable ComputeColourTable(const PatternParameters& parameters, int brightness, int contrast);
 
 }  // namespace zorella

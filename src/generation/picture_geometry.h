@@ -1,16 +1,12 @@
 #pragma once
 
-namespace zorella {
+#include "shared/limits.h"
 
-// Sides of a picture that is not square (zorella-gen's --size WxH): from
-// 10 to this many pixels each. The window's square pictures keep to the
-// run's own limits (kMinPictureSize..kMaxPictureSize).
-inline constexpr int kMinPictureSide = 10;
-inline constexpr int kMaxPictureSide = 8192;
+namespace zorella {
 
 // The sides of a picture in pixels. The window's pictures are square
 // (width == height == the picture size); zorella-gen also makes wide and
-// tall ones.
+// tall ones, up to kMaxPictureSide on each side.
 struct PictureGeometry {
   int width = 0;
   int height = 0;

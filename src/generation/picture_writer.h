@@ -10,14 +10,15 @@
 #include "generation/synthesis.h"
 #include "gif/lzw_encoder.h"
 #include "shared/byte_sink.h"
+#include "shared/limits.h"
 
 namespace zorella {
 
 // What makes a picture besides the pattern parameters.
 struct PictureOptions {
-  bool carpet = false;  // the Persian-carpet box, the same for every frame
-  int brightness = 0;   // slider values, see ComputeColourTable
-  int contrast = 100;
+  bool carpet = false;                  // the Persian-carpet box, the same for every frame
+  int brightness = kDefaultBrightness;  // slider values, see ComputeColourTable
+  int contrast = kDefaultContrast;
 };
 
 // The one writer of a picture stream: it drives the synthesis and the GIF

@@ -7,23 +7,21 @@
 namespace zorella {
 namespace {
 
-RunMessage InputError(std::string_view text) {
-  return RunMessage{std::string(kInputErrorTitle), std::string(text)};
-}
+RunProblem InputError(RunProblemKind kind) { return RunProblem{kind, {}, {}}; }
 
 }  // namespace
 
-std::variant<RunSettings, RunMessage> CheckRunValues(double picture_count, double picture_size) {
+std::variant<RunSettings, RunProblem> CheckRunValues(double picture_count, double picture_size) {
   const double count = std::floor(picture_count);
-  if (count > kMaxPictureCount) return InputError(kTooManyPicturesText);
-  if (!(count >= kMinPictureCount)) return InputError(kTooFewPicturesText);
+  if (count > kMaxPictureCount) return InputError(RunProblemKind::kTooManyPictures);
+  if (!(count >= kMinPictureCount)) return InputError(RunProblemKind::kTooFewPictures);
   const double size = std::floor(picture_size);
-  if (size > kMaxPictureSize) return InputError(kTooLargeText);
-  if (!(size >= kMinPictureSize)) return InputError(kTooSmallText);
+  if (size > kMaxPictureSize) return InputError(RunProblemKind::kTooLarge);
+  if (!(size >= kMinPictureSize)) return InputError(RunProblemKind::kTooSmall);
   return MakeRunSettings(static_cast<int>(count), static_cast<int>(size));
 }
 
-std::variant<RunSettings, RunMessage> CheckRunInput(std::string_view count_text,
+std::variant<RunSettings, RunProblem> CheckRunInput(std::string_view count_text,
                                                     std::string_view size_text) {
   const double count = ReadNumber(count_text);
   const double floored = std::floor(count);
@@ -62,21 +60,6 @@ std::uint8_t FrameDelay(int picture_count) {
   if (picture_count < 3) return 50;
   if (picture_count > 30) return 5;
   return static_cast<std::uint8_t>(150 / picture_count);
-}
-
-RunMessage ExistingFileMessage(std::string_view path) {
-  std::string text = "В этой папке уже есть такой файл :\r\n";
-  text += path;
-  text += '.';
-  return RunMessage{std::string(kExistingFileTitle), std::move(text)};
-}
-
-RunMessage StoppedMessage() {
-  return RunMessage{std::string(kStoppedTitle), std::string(kStoppedText)};
-}
-
-RunMessage ClosedMessage() {
-  return RunMessage{std::string(kClosedTitle), std::string(kClosedText)};
 }
 
 }  // namespace zorella

@@ -7,7 +7,7 @@
 namespace zorella {
 
 // The comment text of every picture: who made it, from the values of
-// generation/project_info.h. 7-bit printable ASCII, at most 255 bytes,
+// shared/project_info.h. 7-bit printable ASCII, at most 255 bytes,
 // beginning and ending with a space.
 std::string CommentText();
 

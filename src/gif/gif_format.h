@@ -42,7 +42,6 @@ inline constexpr std::array<std::uint8_t, 6> kSignature = {'G', 'I', 'F', '8', '
 inline constexpr std::uint8_t kScreenPacked = 0xF6;
 inline constexpr std::uint8_t kBackgroundIndex = 0x00;
 inline constexpr std::uint8_t kAspectRatio = 0x00;
-inline constexpr int kScreenDescriptorEnd = 13;  // offset of the colour table
 inline constexpr int kColourTableSize = 384;
 
 inline constexpr std::uint8_t kExtensionIntroducer = 0x21;
@@ -55,10 +54,12 @@ inline constexpr std::uint8_t kTrailer = 0x3B;
 
 // Application extension that makes viewers loop the animation for ever:
 //   0x21 0xFF 0x0B "NETSCAPE2.0" 0x03 0x01 loop count 0x0000 0x00
+// clang-format off
 inline constexpr std::array<std::uint8_t, 19> kLoopExtension = {
-    0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
-    'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
-inline constexpr int kStreamHeadSizeWithoutComment = 416;
+    kExtensionIntroducer, kApplicationLabel, 0x0B,
+    'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+    0x03, 0x01, 0x00, 0x00, kBlockTerminator};
+// clang-format on
 
 // Graphic control extension, packed fields:
 //   000..... reserved

@@ -6,15 +6,13 @@
 
 #include "music/song_table.h"
 #include "platform/settings_store.h"
+#include "shared/limits.h"
 
 namespace zorella {
 
-// Section and keys of the three instrument counters in the settings store
-// (application kSettingsApplication). Each holds a decimal text.
-inline constexpr std::string_view kCounterSection = "met";
-inline constexpr std::string_view kSoloCounterKey = "sol";   // cycle 0..9
-inline constexpr std::string_view kChordCounterKey = "fon";  // cycle 0..10
-inline constexpr std::string_view kBassCounterKey = "bas";   // cycle 0..6
+// The three instrument counters live in the settings store under
+// kCounterSection, keys kSoloCounterKey, kChordCounterKey and kBassCounterKey
+// (shared/limits.h), each a decimal text.
 
 // The instrument set that the three counter values choose (solo "sol",
 // chords "fon", bass "bas"). Each value selects one row of its voice's table;

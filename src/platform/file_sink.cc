@@ -190,7 +190,9 @@ void FileSink::Append(std::span<const std::uint8_t> bytes) {
 #else
     if (!WriteAll(fd_, bytes.data(), bytes.size())) {
       Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
+      return;
     }
+    StartWriteback(bytes.size());
 #endif
     return;
   }
@@ -275,8 +277,24 @@ bool FileSink::Flush() {
     Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
     return false;
   }
+  StartWriteback(buffer_.size());
   buffer_.clear();
   return true;
+}
+
+void FileSink::StartWriteback(std::size_t written) {
+  written_ += written;
+#ifdef __linux__
+  // Hands what has piled up to the disk now, without waiting for it, so that
+  // the disk writes while the picture is still being made and the sync at
+  // Commit() waits only for the last piece. A file system that cannot do it
+  // says so here; Commit()'s fsync reports any real failure.
+  if (written_ - writeback_from_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off64_t>(writeback_from_),
+                      static_cast<off64_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_from_ = written_;
+  }
+#endif
 }
 
 void FileSink::Release() {

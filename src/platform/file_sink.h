@@ -92,6 +92,11 @@ class FileSink final : public SafeFile {
   void Release();
   FileSinkStatus Seal();
   FileSinkStatus Link();
+  // Counts `written` more bytes in the file and starts their writeback to
+  // the disk once kWritebackBytes have piled up.
+  void StartWriteback(std::size_t written);
+
+  static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -105,6 +110,8 @@ class FileSink final : public SafeFile {
 #endif
   bool finished_ = false;  // committed or discarded
   bool sealed_ = false;    // every byte written and synced; only the name is missing
+  std::uint64_t written_ = 0;         // bytes written into the file so far
+  std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
 };
 
 // The file system of this machine: PosixFileSearch's lookup, and FileSink

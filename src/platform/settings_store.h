@@ -5,11 +5,14 @@
 #include <string_view>
 #include <tuple>
 
+#include "shared/limits.h"
+
 namespace zorella {
 
 // The per-user settings store: text values addressed by application, section
-// and key. All of this program's values live under the application "tavrenol".
-inline constexpr std::string_view kSettingsApplication = "tavrenol";
+// and key. All of this program's values live under the application
+// kSettingsApplication ("tavrenol"), in the sections and keys named in
+// shared/limits.h.
 
 class SettingsStore {
  public:

@@ -10,7 +10,6 @@ namespace zorella {
 // placeholder, not a real person; the addresses are on the reserved
 // example.org domain.
 inline constexpr std::string_view kProgramName = "Zorella-1";
-inline constexpr std::string_view kProgramVersion = "1.0.0";
 inline constexpr std::string_view kDeveloperName = "Ivan Ivanovich Ivanov";
 inline constexpr std::string_view kDeveloperTown = "Zorinsk";
 inline constexpr std::string_view kYear = "2026";

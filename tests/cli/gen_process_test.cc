@@ -27,6 +27,8 @@
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
+#include "shared/window_texts.h"
+#include "support/case_names.h"
 #include "support/faulty_file_system.h"
 
 namespace zorella {
@@ -81,6 +83,7 @@ class GenTest : public ::testing::Test {
 // --- The number reader through --count and --size -------------------------
 
 struct NumberCase {
+  const char* label;
   std::string count;
   std::string size;
   std::string refusal;  // the message, or empty when the picture is made
@@ -111,27 +114,33 @@ TEST_P(NumberReaderTest, ReadsAndChecksLikeTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NumberReaderTest,
-    ::testing::Values(NumberCase{"0", "10", std::string(kTooFewPicturesText)},
-                      NumberCase{"-3", "10", std::string(kTooFewPicturesText)},
-                      NumberCase{"many", "10", std::string(kTooFewPicturesText)},
-                      NumberCase{"", "10", std::string(kTooFewPicturesText)},
-                      NumberCase{"0.99", "10", std::string(kTooFewPicturesText)},
-                      NumberCase{"101", "10", std::string(kTooManyPicturesText)},
-                      NumberCase{"&H65", "10", std::string(kTooManyPicturesText)},
-                      NumberCase{"1e9", "10", std::string(kTooManyPicturesText)},
-                      NumberCase{"150", "5", std::string(kTooManyPicturesText)},
-                      NumberCase{"0", "5000", std::string(kTooFewPicturesText)},
-                      NumberCase{"1", "9", std::string(kTooSmallText)},
-                      NumberCase{"1", "9.99", std::string(kTooSmallText)},
-                      NumberCase{"1", "size", std::string(kTooSmallText)},
-                      NumberCase{"1", "1001", std::string(kTooLargeText)},
-                      NumberCase{"1", "&O1751", std::string(kTooLargeText)},  // 1001
-                      NumberCase{"2.9", "10", "", 2, 10}, NumberCase{" 1 2", "10", "", 12, 10},
-                      NumberCase{"&H3", "10", "", 3, 10}, NumberCase{"1e1x", "10", "", 10, 10},
-                      NumberCase{"100", "10", "", 100, 10}, NumberCase{"1", "10", "", 1, 10},
-                      NumberCase{"1", "256.7", "", 1, 256}, NumberCase{"1", "2e2", "", 1, 200},
-                      NumberCase{"1", "&O17 pixels", "", 1, 15},
-                      NumberCase{"1", "1000", "", 1, 1000}));
+    ::testing::Values(
+        NumberCase{"count zero", "0", "10", std::string(kTooFewPicturesText)},
+        NumberCase{"count below zero", "-3", "10", std::string(kTooFewPicturesText)},
+        NumberCase{"count of letters", "many", "10", std::string(kTooFewPicturesText)},
+        NumberCase{"count empty", "", "10", std::string(kTooFewPicturesText)},
+        NumberCase{"count below one", "0.99", "10", std::string(kTooFewPicturesText)},
+        NumberCase{"count 101", "101", "10", std::string(kTooManyPicturesText)},
+        NumberCase{"hex count 101", "&H65", "10", std::string(kTooManyPicturesText)},
+        NumberCase{"count 1e9", "1e9", "10", std::string(kTooManyPicturesText)},
+        NumberCase{"too many before too small", "150", "5", std::string(kTooManyPicturesText)},
+        NumberCase{"too few before too large", "0", "5000", std::string(kTooFewPicturesText)},
+        NumberCase{"size 9", "1", "9", std::string(kTooSmallText)},
+        NumberCase{"size below ten", "1", "9.99", std::string(kTooSmallText)},
+        NumberCase{"size of letters", "1", "size", std::string(kTooSmallText)},
+        NumberCase{"size 1001", "1", "1001", std::string(kTooLargeText)},
+        NumberCase{"octal size 1001", "1", "&O1751", std::string(kTooLargeText)},  // 1001
+        NumberCase{"count rounded down", "2.9", "10", "", 2, 10},
+        NumberCase{"blanks inside the count", " 1 2", "10", "", 12, 10},
+        NumberCase{"hex count", "&H3", "10", "", 3, 10},
+        NumberCase{"count with letters after", "1e1x", "10", "", 10, 10},
+        NumberCase{"count 100", "100", "10", "", 100, 10},
+        NumberCase{"smallest", "1", "10", "", 1, 10},
+        NumberCase{"size rounded down", "1", "256.7", "", 1, 256},
+        NumberCase{"size with exponent", "1", "2e2", "", 1, 200},
+        NumberCase{"octal size with letters after", "1", "&O17 pixels", "", 1, 15},
+        NumberCase{"largest size", "1", "1000", "", 1, 1000}),
+    test_support::LabelName<NumberCase>);
 
 TEST_F(GenTest, MobileMakesTheFixedPhoneSize) {
   ASSERT_EQ(Gen({"--mobile", "--size", "999"}).status, 0);
@@ -244,6 +253,7 @@ TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
 // --- The lowest free name in a folder ----------------------------------------
 
 struct NamingCase {
+  const char* label;
   std::vector<std::string> files;
   std::vector<std::string> folders;
   std::vector<std::string> links;  // dangling links
@@ -273,19 +283,24 @@ TEST_P(FolderNamingTest, TakesTheLowestFreeNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, FolderNamingTest,
-    ::testing::Values(NamingCase{{}, {}, {}, "Phone_1.GIF"},
-                      NamingCase{{"Phone_1.GIF", "Phone_2.GIF"}, {}, {}, "Phone_3.GIF"},
-                      NamingCase{{"Phone_2.GIF"}, {}, {}, "Phone_1.GIF"},
-                      NamingCase{{"Phone_1.GIF", "Phone_3.GIF"}, {}, {}, "Phone_2.GIF"},
-                      NamingCase{{"Phone_01.GIF"}, {}, {}, "Phone_1.GIF"},
-                      NamingCase{{"Phone_1"}, {}, {}, "Phone_1.GIF"},
-                      NamingCase{{".Phone_1.GIF"}, {}, {}, "Phone_1.GIF"},
-                      NamingCase{{"Phone_1.gif"}, {}, {}, "Phone_1.GIF"},
-                      // Any entry of that name takes its number: a folder, a
-                      // dangling link.
-                      NamingCase{{}, {"Phone_1.GIF"}, {}, "Phone_2.GIF"},
-                      NamingCase{
-                          {"Phone_2.GIF"}, {"Phone_1.GIF"}, {"Phone_3.GIF"}, "Phone_4.GIF"}));
+    ::testing::Values(
+        NamingCase{"empty", {}, {}, {}, "Phone_1.GIF"},
+        NamingCase{"one and two", {"Phone_1.GIF", "Phone_2.GIF"}, {}, {}, "Phone_3.GIF"},
+        NamingCase{"only two", {"Phone_2.GIF"}, {}, {}, "Phone_1.GIF"},
+        NamingCase{"one and three", {"Phone_1.GIF", "Phone_3.GIF"}, {}, {}, "Phone_2.GIF"},
+        NamingCase{"leading zero", {"Phone_01.GIF"}, {}, {}, "Phone_1.GIF"},
+        NamingCase{"no extension", {"Phone_1"}, {}, {}, "Phone_1.GIF"},
+        NamingCase{"dot file is another name", {".Phone_1.GIF"}, {}, {}, "Phone_1.GIF"},
+        NamingCase{"other case on a case sensitive disk", {"Phone_1.gif"}, {}, {}, "Phone_1.GIF"},
+        // Any entry of that name takes its number: a folder, a
+        // dangling link.
+        NamingCase{"folder takes its number", {}, {"Phone_1.GIF"}, {}, "Phone_2.GIF"},
+        NamingCase{"folder and dangling link take their numbers",
+                   {"Phone_2.GIF"},
+                   {"Phone_1.GIF"},
+                   {"Phone_3.GIF"},
+                   "Phone_4.GIF"}),
+    test_support::LabelName<NamingCase>);
 
 TEST_F(GenTest, TheDefaultOutputIsTheCurrentFolder) {
   const Outcome outcome = Gen({"--size", "10"});

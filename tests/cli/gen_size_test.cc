@@ -12,6 +12,8 @@
 #include "generation/reference_synthesis.h"
 #include "generation/run_checks.h"
 #include "gif/gif_test_support.h"
+#include "shared/window_texts.h"
+#include "support/case_names.h"
 
 namespace zorella {
 namespace {
@@ -46,7 +48,7 @@ class GenSizeTest : public ::testing::Test {
 // --- A square given as SxS is the square of --size S, byte for byte -------------
 
 struct SquareCase {
-  std::string name;
+  std::string label;
   std::string single;  // --size as one number
   std::string pair;    // --size as WxH
   std::vector<std::string> more;
@@ -88,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "1000x1000",
                    {"--count", "2", "--carpet", "--brightness", "-20", "--contrast", "130",
                     "--pattern", "2,1,3,40,2,1,2"}}),
-    [](const ::testing::TestParamInfo<SquareCase>& info) { return info.param.name; });
+    test_support::LabelName<SquareCase>);
 
 // --- Wide and tall pictures decode to the pixels of their definition ------------
 
 struct WideCase {
-  std::string name;
+  std::string label;
   int width;
   int height;
   int count;
@@ -169,12 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"screen_1920x1080_plain_animated", 1920, 1080, 3, false, "2,2,2,10,2,0,1"},
         WideCase{"screen_1920x1080_carpet_animated", 1920, 1080, 3, true, "2,2,2,10,2,2,0"},
         WideCase{"portrait_1080x1920_carpet_still", 1080, 1920, 1, true, "1,0,2,50,1,2,0"}),
-    [](const ::testing::TestParamInfo<WideCase>& info) { return info.param.name; });
+    test_support::LabelName<WideCase>);
 
 // --- What --size refuses, and what it keeps from the window -----------------------
 
 struct RefusalCase {
-  std::string name;
+  std::string label;
   std::string value;
   std::string message;  // empty: the --size refusal naming `value`
 };
@@ -209,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"one_number_above_1000", "1001", std::string(kTooLargeText)},
         RefusalCase{"one_number_8192", "8192", std::string(kTooLargeText)},
         RefusalCase{"one_number_below_10", "9.9", std::string(kTooSmallText)}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    test_support::LabelName<RefusalCase>);
 
 TEST_F(GenSizeTest, TheCountIsCheckedFirstAndMobileStillWins) {
   Outcome outcome = Gen({"--count", "101", "--size", "1920x1080"});

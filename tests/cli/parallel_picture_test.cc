@@ -105,5 +105,28 @@ TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
   }
 }
 
+TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
+  struct Case {
+    int count, size, cores, workers;
+  };
+  const Case cases[] = {
+      {1, 1000, 16, 1},   // one frame: nothing to share
+      {2, 10, 16, 1},     // a small picture is fastest without threads
+      {100, 100, 16, 1},  // 1 million pixels
+      {10, 500, 16, 1},   // 2.5 million
+      {20, 500, 16, 2},   // 5 million
+      {3, 1000, 16, 1},   // 3 million
+      {5, 1000, 16, 2},   // 5 million
+      {100, 1000, 16, kMaxDefaultWorkers},
+      {100, 1000, 2, 2},  // never more than the cores
+      {100, 1000, 1, 1},
+      {4, 1000, 16, 2},  // 4 million: two workers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size << " on " << c.cores);
+    EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores), c.workers);
+  }
+}
+
 }  // namespace
 }  // namespace zorella

@@ -61,7 +61,7 @@ class QuietView final : public RunView {
   void HideOverallProgress() override {}
   void WritePreviewPage(const std::string&) override {}
   void ShowCompletion(int) override { ++completions; }
-  void ShowMessage(const RunMessage& message) override { messages.push_back(message); }
+  void ShowProblem(const RunProblem& problem) override { messages.push_back(MessageFor(problem)); }
   void Yield() override { ++yields; }
   void EndProgram() override {}
 

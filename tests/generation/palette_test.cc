@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "support/case_names.h"
+
 namespace zorella {
 namespace {
 
@@ -12,6 +14,7 @@ using Rgb = std::array<int, 3>;
 Rgb Entry(const ColourTable& t, int i) { return {t.red(i), t.green(i), t.blue(i)}; }
 
 struct PaletteCase {
+  const char* label;
   PatternParameters parameters;
   int brightness;
   int contrast;
@@ -30,21 +33,23 @@ TEST_P(PaletteTest, Entry) {
 constexpr PatternParameters kZero{};
 constexpr PatternParameters kMixed{3, 1, 2, 0, 0, 0, 0};
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, PaletteTest,
-                         ::testing::Values(PaletteCase{kZero, 0, 100, 0, {128, 238, 18}},
-                                           PaletteCase{kZero, 0, 100, 1, {134, 234, 15}},
-                                           PaletteCase{kZero, 0, 100, 2, {140, 231, 12}},
-                                           PaletteCase{kZero, 0, 100, 32, {254, 64, 64}},
-                                           PaletteCase{kZero, 0, 100, 64, {128, 17, 237}},
-                                           PaletteCase{kZero, 0, 100, 96, {1, 191, 191}},
-                                           PaletteCase{kZero, 0, 100, 127, {121, 241, 21}},
-                                           PaletteCase{kZero, 100, 100, 0, {228, 255, 118}},
-                                           PaletteCase{kZero, 100, 100, 32, {255, 164, 164}},
-                                           PaletteCase{kZero, -100, 100, 0, {28, 138, 0}},
-                                           PaletteCase{kZero, -100, 100, 32, {154, 0, 0}},
-                                           PaletteCase{kMixed, 0, 100, 0, {128, 18, 18}},
-                                           PaletteCase{kMixed, 0, 100, 1, {176, 12, 8}},
-                                           PaletteCase{kMixed, 0, 100, 127, {76, 25, 34}}));
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, PaletteTest,
+    ::testing::Values(PaletteCase{"plain entry 0", kZero, 0, 100, 0, {128, 238, 18}},
+                      PaletteCase{"plain entry 1", kZero, 0, 100, 1, {134, 234, 15}},
+                      PaletteCase{"plain entry 2", kZero, 0, 100, 2, {140, 231, 12}},
+                      PaletteCase{"plain entry 32", kZero, 0, 100, 32, {254, 64, 64}},
+                      PaletteCase{"plain entry 64", kZero, 0, 100, 64, {128, 17, 237}},
+                      PaletteCase{"plain entry 96", kZero, 0, 100, 96, {1, 191, 191}},
+                      PaletteCase{"plain entry 127", kZero, 0, 100, 127, {121, 241, 21}},
+                      PaletteCase{"brightest entry 0", kZero, 100, 100, 0, {228, 255, 118}},
+                      PaletteCase{"brightest entry 32", kZero, 100, 100, 32, {255, 164, 164}},
+                      PaletteCase{"darkest entry 0", kZero, -100, 100, 0, {28, 138, 0}},
+                      PaletteCase{"darkest entry 32", kZero, -100, 100, 32, {154, 0, 0}},
+                      PaletteCase{"mixed entry 0", kMixed, 0, 100, 0, {128, 18, 18}},
+                      PaletteCase{"mixed entry 1", kMixed, 0, 100, 1, {176, 12, 8}},
+                      PaletteCase{"mixed entry 127", kMixed, 0, 100, 127, {76, 25, 34}}),
+    test_support::LabelName<PaletteCase>);
 
 TEST(PaletteRangeTest, LowContrastStaysNearTheMiddle) {
   for (int e = 0; e < 64; ++e) {

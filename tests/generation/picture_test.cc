@@ -6,6 +6,7 @@
 #include "gif/comment.h"
 #include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
+#include "support/case_names.h"
 
 namespace zorella {
 namespace {
@@ -13,14 +14,14 @@ namespace {
 using testing::Bytes;
 
 struct PictureRun {
+  const char* label;
   int count;
   int size;  // the width, and the height unless `height` is given
   bool carpet;
   PatternParameters parameters;
   int brightness = 0;
   int contrast = 100;
-  int height = 0;         // the rows of a picture that is not square
-  std::string name = "";  // the label of a case of the wide and tall suite
+  int height = 0;  // the rows of a picture that is not square
 
   PictureGeometry geometry() const { return {size, height > 0 ? height : size}; }
 };
@@ -96,35 +97,48 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
             (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PictureTest,
-                         ::testing::Values(PictureRun{1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
-                                           PictureRun{1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
-                                           PictureRun{1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
-                                           PictureRun{
-                                               1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
-                                           PictureRun{3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
-                                           PictureRun{4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
-                                           PictureRun{2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
-                                           PictureRun{100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
-                                           PictureRun{66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
-                                           PictureRun{1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
-                                           PictureRun{2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PictureTest,
+    ::testing::Values(
+        PictureRun{"still 10 plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
+        PictureRun{"still 10 carpet low contrast", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
+        PictureRun{"still 127 carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
+        PictureRun{"still 128 darkest", 1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
+        PictureRun{"3 frames 128 carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
+        PictureRun{"4 frames 256 plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
+        PictureRun{"2 frames 256 carpet", 2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
+        PictureRun{"100 frames 10 carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
+        PictureRun{"66 frames 20 plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
+        PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
+        PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}),
+    test_support::LabelName<PictureRun>);
 
 // Wide and tall pictures (zorella-gen's --size WxH), the same three ways.
 INSTANTIATE_TEST_SUITE_P(
     WideAndTall, PictureTest,
     ::testing::Values(
-        PictureRun{1, 1000, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 10, "wide_1000x10_still"},
-        PictureRun{1, 10, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 1000, "tall_10x1000_still"},
-        PictureRun{4, 1000, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 10, "wide_1000x10_carpet_anim"},
-        PictureRun{4, 10, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 1000, "tall_10x1000_carpet_anim"},
-        PictureRun{1, 1920, false, {3, 0, 1, 33, 1, 1, 2}, 0, 100, 1080, "screen_1920x1080_still"},
-        PictureRun{1, 1920, true, {3, 0, 1, 33, 2, 1, 2}, 0, 100, 1080, "screen_carpet_still"},
-        PictureRun{2, 1920, false, {2, 2, 2, 10, 2, 0, 1}, -30, 90, 1080, "screen_animated"},
-        PictureRun{2, 1920, true, {2, 2, 2, 10, 2, 2, 0}, 0, 100, 1080, "screen_carpet_animated"},
-        PictureRun{1, 8192, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 10, "widest_8192x10"},
-        PictureRun{1, 300, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 300, "square_300x300"}),
-    [](const ::testing::TestParamInfo<PictureRun>& info) { return info.param.name; });
+        PictureRun{"wide 1000x10 still", 1, 1000, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 10},
+        PictureRun{"tall 10x1000 still", 1, 10, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 1000},
+        PictureRun{
+            "wide 1000x10 carpet 4 frames", 4, 1000, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 10},
+        PictureRun{
+            "tall 10x1000 carpet 4 frames", 4, 10, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 1000},
+        PictureRun{"screen 1920x1080 still", 1, 1920, false, {3, 0, 1, 33, 1, 1, 2}, 0, 100, 1080},
+        PictureRun{
+            "screen 1920x1080 carpet still", 1, 1920, true, {3, 0, 1, 33, 2, 1, 2}, 0, 100, 1080},
+        PictureRun{
+            "screen 1920x1080 2 frames", 2, 1920, false, {2, 2, 2, 10, 2, 0, 1}, -30, 90, 1080},
+        PictureRun{"screen 1920x1080 carpet 2 frames",
+                   2,
+                   1920,
+                   true,
+                   {2, 2, 2, 10, 2, 2, 0},
+                   0,
+                   100,
+                   1080},
+        PictureRun{"widest 8192x10 carpet", 1, 8192, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 10},
+        PictureRun{"square 300x300 carpet", 1, 300, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 300}),
+    test_support::LabelName<PictureRun>);
 
 // A square given by its geometry is the square of MakeRunSettings(count,
 // side): the same settings and the same bytes, from the smallest side to

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "shared/window_texts.h"
+#include "support/case_names.h"
+
 namespace zorella {
 namespace {
 
@@ -13,6 +16,7 @@ constexpr const char* kLarge = "Ширина и высота картинок н
 constexpr const char* kSmall = "Ширина и высота картинок должны быть не меньше, чем 10 пикселей.";
 
 struct CheckCase {
+  const char* label;
   const char* count;
   const char* size;
   const char* message;  // nullptr: the run starts
@@ -26,15 +30,17 @@ TEST_P(CheckRunInputTest, RefusesInOrderOrSettles) {
   const CheckCase& c = GetParam();
   const auto result = CheckRunInput(c.count, c.size);
   if (c.message != nullptr) {
-    const auto* message = std::get_if<RunMessage>(&result);
-    ASSERT_NE(message, nullptr) << c.count << " / " << c.size;
+    const auto* problem = std::get_if<RunProblem>(&result);
+    ASSERT_NE(problem, nullptr) << c.count << " / " << c.size;
+    const RunMessage shown = MessageFor(*problem);
+    const RunMessage* message = &shown;
     EXPECT_EQ(message->title, "Ошибочка");
     EXPECT_EQ(message->text, c.message);
     return;
   }
   const auto* settings = std::get_if<RunSettings>(&result);
   ASSERT_NE(settings, nullptr) << c.count << " / " << c.size << ": "
-                               << std::get<RunMessage>(result).text;
+                               << MessageFor(std::get<RunProblem>(result)).text;
   EXPECT_EQ(settings->picture_count, c.picture_count);
   EXPECT_EQ(settings->picture_size, c.picture_size);
   EXPECT_EQ(settings->size_high, c.picture_size / 256);
@@ -47,19 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The count is checked first, above then below; the size is then
         // checked above then below.
-        CheckCase{"0", "100", kFew}, CheckCase{"-3", "100", kFew}, CheckCase{"abc", "100", kFew},
-        CheckCase{"", "100", kFew}, CheckCase{"0.99", "100", kFew},
-        CheckCase{"-1e400", "100", kFew}, CheckCase{"101", "100", kMany},
-        CheckCase{"1e400", "100", kMany}, CheckCase{"150", "5", kMany},
-        CheckCase{"0", "5000", kFew}, CheckCase{"1", "9", kSmall}, CheckCase{"1", "1001", kLarge},
-        CheckCase{"1", "", kSmall}, CheckCase{"1", "9.99", kSmall}, CheckCase{"1", "1e400", kLarge},
-        CheckCase{"1", "-1e400", kSmall}, CheckCase{"100", "1000.5", nullptr, 100, 1000},
+        CheckCase{"count zero", "0", "100", kFew}, CheckCase{"count below zero", "-3", "100", kFew},
+        CheckCase{"count of letters", "abc", "100", kFew},
+        CheckCase{"count empty", "", "100", kFew},
+        CheckCase{"count below one", "0.99", "100", kFew},
+        CheckCase{"count below every double", "-1e400", "100", kFew},
+        CheckCase{"count 101", "101", "100", kMany},
+        CheckCase{"count above every double", "1e400", "100", kMany},
+        CheckCase{"too many before too small", "150", "5", kMany},
+        CheckCase{"too few before too large", "0", "5000", kFew},
+        CheckCase{"size 9", "1", "9", kSmall}, CheckCase{"size 1001", "1", "1001", kLarge},
+        CheckCase{"size empty", "1", "", kSmall}, CheckCase{"size below ten", "1", "9.99", kSmall},
+        CheckCase{"size above every double", "1", "1e400", kLarge},
+        CheckCase{"size below every double", "1", "-1e400", kSmall},
+        CheckCase{"size rounded down to 1000", "100", "1000.5", nullptr, 100, 1000},
         // Accepted values, rounded down.
-        CheckCase{"2.9", "100", nullptr, 2, 100}, CheckCase{"1", "10", nullptr, 1, 10},
-        CheckCase{"1", "1000", nullptr, 1, 1000}, CheckCase{"100.7", "10", nullptr, 100, 10},
-        CheckCase{"1", "256.7", nullptr, 1, 256}, CheckCase{" 4 ", "1 2 8", nullptr, 4, 128},
-        CheckCase{"&H0A", "&H3E8", nullptr, 10, 1000}, CheckCase{"1", "255", nullptr, 1, 255},
-        CheckCase{"1", "257", nullptr, 1, 257}, CheckCase{"3", "512", nullptr, 3, 512}));
+        CheckCase{"count rounded down", "2.9", "100", nullptr, 2, 100},
+        CheckCase{"smallest", "1", "10", nullptr, 1, 10},
+        CheckCase{"largest size", "1", "1000", nullptr, 1, 1000},
+        CheckCase{"count rounded down to 100", "100.7", "10", nullptr, 100, 10},
+        CheckCase{"size rounded down", "1", "256.7", nullptr, 1, 256},
+        CheckCase{"blanks inside", " 4 ", "1 2 8", nullptr, 4, 128},
+        CheckCase{"hex", "&H0A", "&H3E8", nullptr, 10, 1000},
+        CheckCase{"size 255", "1", "255", nullptr, 1, 255},
+        CheckCase{"size 257", "1", "257", nullptr, 1, 257},
+        CheckCase{"size 512", "3", "512", nullptr, 3, 512}),
+    test_support::LabelName<CheckCase>);
 
 TEST(RunSettingsTest, SizeBytes) {
   EXPECT_EQ(MakeRunSettings(1, 256).size_high, 1);

@@ -126,7 +126,8 @@ class FakeView final : public RunView {
     completions.push_back(number);
     Log("got " + std::to_string(number));
   }
-  void ShowMessage(const RunMessage& message) override {
+  void ShowProblem(const RunProblem& problem) override {
+    const RunMessage message = MessageFor(problem);
     messages.push_back(message);
     Log("box " + message.title);
     if (on_message) on_message(message);
@@ -163,7 +164,7 @@ class FakeView final : public RunView {
   int contrast = 100;
   std::string command1_caption = std::string(kStartCaption);
   StartButtonColour colour = StartButtonColour::kIdle;
-  std::string window_caption = std::string(kIdleWindowCaption);
+  std::string window_caption = std::string(kWindowCaption);
   int picture1 = 0;
   int picture2 = 0;
   bool picture2_visible = true;
@@ -263,7 +264,7 @@ void ExpectIdle(const FakeView& view, const GenerationRun& run) {
   EXPECT_EQ(view.command1_caption, kStartCaption);
   EXPECT_EQ(view.colour, StartButtonColour::kIdle);
   EXPECT_FALSE(view.timer1);
-  EXPECT_EQ(view.window_caption, kIdleWindowCaption);
+  EXPECT_EQ(view.window_caption, kWindowCaption);
 }
 
 // --- Every press -----------------------------------------------------------
@@ -314,6 +315,7 @@ TEST_F(GenerationRunTest, StopPressDrawsNewParametersAndRepeatKeepsThem) {
 // --- Refused starts ---------------------------------------------------------
 
 struct RefusalCase {
+  const char* label;
   const char* count;
   const char* size;
   std::string_view text;
@@ -338,29 +340,31 @@ TEST_P(RefusedStartTest, ShowsOneMessageAndReturnsToIdleWithoutFile) {
   EXPECT_EQ(view_.yields, 0);
   EXPECT_TRUE(view_.completions.empty());
   EXPECT_EQ(view_.text3, target);
-  // The button went to STOP and blinking before the check, and back after
-  // the message.
+  // The button went to STOP and blinking before the check, and is back to
+  // an idle START before the message.
   const int stop = view_.IndexOf("Command1 STOP");
   const int box = view_.IndexOf("box " + std::string(kInputErrorTitle));
   const int start = view_.IndexOf("Command1 START");
   EXPECT_LT(view_.IndexOf("Timer1 on"), stop);
-  EXPECT_LT(stop, box);
-  EXPECT_LT(box, start);
+  EXPECT_LT(stop, start);
   EXPECT_LT(start, view_.IndexOf("Timer1 off"));
   EXPECT_LT(view_.IndexOf("Timer1 off"), view_.IndexOf("colour idle"));
+  EXPECT_LT(view_.IndexOf("colour idle"), box);
   EXPECT_FALSE(view_.Logged("NextFreeName"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, RefusedStartTest,
-                         ::testing::Values(RefusalCase{"0", "200", kTooFewPicturesText},
-                                           RefusalCase{"-3", "200", kTooFewPicturesText},
-                                           RefusalCase{"abc", "200", kTooFewPicturesText},
-                                           RefusalCase{"101", "200", kTooManyPicturesText},
-                                           RefusalCase{"1", "9", kTooSmallText},
-                                           RefusalCase{"1", "1001", kTooLargeText},
-                                           RefusalCase{"150", "5", kTooManyPicturesText},
-                                           RefusalCase{"0", "5000", kTooFewPicturesText},
-                                           RefusalCase{"5", "", kTooSmallText}));
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedStartTest,
+    ::testing::Values(RefusalCase{"CountZero", "0", "200", kTooFewPicturesText},
+                      RefusalCase{"CountBelowZero", "-3", "200", kTooFewPicturesText},
+                      RefusalCase{"CountOfLetters", "abc", "200", kTooFewPicturesText},
+                      RefusalCase{"Count101", "101", "200", kTooManyPicturesText},
+                      RefusalCase{"Size9", "1", "9", kTooSmallText},
+                      RefusalCase{"Size1001", "1", "1001", kTooLargeText},
+                      RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText},
+                      RefusalCase{"TooFewBeforeTooLarge", "0", "5000", kTooFewPicturesText},
+                      RefusalCase{"SizeEmpty", "5", "", kTooSmallText}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Completed runs -----------------------------------------------------------
 
@@ -637,7 +641,7 @@ TEST_P(StopTest, LeavesNoFileAndOneStoppedBox) {
     // The stop request itself restores the window at once.
     EXPECT_EQ(view_.command1_caption, kStartCaption);
     EXPECT_FALSE(run_.run_active());
-    EXPECT_EQ(view_.window_caption, kIdleWindowCaption);
+    EXPECT_EQ(view_.window_caption, kWindowCaption);
     EXPECT_EQ(view_.picture1, 0);
     EXPECT_EQ(view_.picture2, 0);
     EXPECT_EQ(view_.label7, "");
@@ -657,8 +661,9 @@ TEST_P(StopTest, LeavesNoFileAndOneStoppedBox) {
   EXPECT_FALSE(view_.Logged("NextFreeName"));
   EXPECT_TRUE(view_.completions.empty());
   EXPECT_FALSE(view_.ended);
+  // The blinking stops with the idle colour before the box.
+  EXPECT_LT(view_.IndexOf("Timer1 off"), view_.IndexOf("box Операция прервана"));
   EXPECT_LT(view_.IndexOf("colour idle"), view_.IndexOf("box Операция прервана"));
-  EXPECT_LT(view_.IndexOf("box Операция прервана"), view_.IndexOf("Timer1 off"));
 
   // The window is usable again: the next press writes the picture.
   view_.on_yield = nullptr;
@@ -869,6 +874,100 @@ TEST_F(GenerationRunTest, BoxOpenedDuringAYieldHoldsTheRun) {
   EXPECT_EQ(view_.yields, 10);
   EXPECT_TRUE(fs::exists(folder_.file("Phone_1.GIF")));
 }
+
+// --- The window under the boxes of a run's end ----------------------------------------
+
+// What the window showed while a box of the run was up.
+struct WindowAtBox {
+  std::string title;
+  std::string command1_caption;
+  StartButtonColour colour = StartButtonColour::kBlink;
+  bool timer1 = true;
+  std::string window_caption;
+  std::string label7;
+  std::string label9;
+  int picture1 = -1;
+  int picture2 = -1;
+  bool run_active = true;
+};
+
+enum class EndKind { kRefusedInput, kExistingFile, kMissingFolder, kWriteFailure, kStop, kClose };
+
+struct EndBoxCase {
+  const char* label;
+  EndKind kind;
+  const char* title;
+};
+
+class EndBoxTest : public ::testing::TestWithParam<EndBoxCase> {};
+
+TEST_P(EndBoxTest, ComesOverTheIdleWindow) {
+  const EndBoxCase& c = GetParam();
+  TempFolder folder("run-");
+  ScriptedRandom random;
+  FakeView view(folder.path().string());
+  FaultyFileSystem files;
+  if (c.kind == EndKind::kWriteFailure) files.FailAfter(3000, FileSinkError::kWrite, 28);
+  GenerationRun run(view, random, files);
+  run.set_alive(true);
+  view.text1 = "3";
+  view.text2 = "40";
+  switch (c.kind) {
+    case EndKind::kRefusedInput:
+      view.text2 = "5";
+      break;
+    case EndKind::kExistingFile:
+      WriteText(view.text3, "keep me");
+      break;
+    case EndKind::kMissingFolder:
+      view.text3 = folder.file("gone/Phone_1.GIF");
+      break;
+    default:
+      break;
+  }
+  view.on_yield = [&](int n) {
+    // Blinking, well into the run: the button shows a blink colour and the
+    // percentage a value.
+    if (n == 3) run.Timer1_Timer();
+    if (n != 50) return;
+    if (c.kind == EndKind::kStop) run.Command1_Click();
+    if (c.kind == EndKind::kClose) run.set_alive(false);
+  };
+  std::vector<WindowAtBox> seen;
+  view.on_message = [&](const RunMessage& message) {
+    seen.push_back({message.title, view.command1_caption, view.colour, view.timer1,
+                    view.window_caption, view.label7, view.label9, view.picture1, view.picture2,
+                    run.run_active()});
+  };
+  run.Command1_Click();
+
+  ASSERT_EQ(seen.size(), 1u);
+  const WindowAtBox& at = seen[0];
+  EXPECT_EQ(at.title, c.title);
+  EXPECT_EQ(at.colour, StartButtonColour::kIdle);
+  EXPECT_FALSE(at.timer1) << "no blinking behind the box";
+  if (c.kind != EndKind::kClose) {
+    // A closing run leaves the rest of the window as it is: it is going away.
+    EXPECT_EQ(at.command1_caption, kStartCaption);
+    EXPECT_FALSE(at.run_active);
+    EXPECT_EQ(at.window_caption, kWindowCaption);
+    EXPECT_EQ(at.label7, "");
+    EXPECT_EQ(at.label9, "");
+    EXPECT_EQ(at.picture1, 0);
+    EXPECT_EQ(at.picture2, 0);
+  }
+  EXPECT_EQ(view.ended, c.kind == EndKind::kClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndBoxTest,
+    ::testing::Values(EndBoxCase{"RefusedInput", EndKind::kRefusedInput, "Ошибочка"},
+                      EndBoxCase{"ExistingFile", EndKind::kExistingFile, "Ошибка"},
+                      EndBoxCase{"MissingFolder", EndKind::kMissingFolder, "Ошибка"},
+                      EndBoxCase{"WriteFailure", EndKind::kWriteFailure, "Ошибка"},
+                      EndBoxCase{"Stop", EndKind::kStop, "Операция прервана"},
+                      EndBoxCase{"Close", EndKind::kClose, "Выход из программы"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Failures of the file ---------------------------------------------------------------
 

@@ -109,7 +109,7 @@ TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
 // the whole table, so the sides change between frames (and swap: a wave
 // kept for the wrong side would show).
 struct GeometryCase {
-  std::string name;
+  std::string label;
   PictureGeometry geometry;
   int count;
   int frame;
@@ -136,7 +136,7 @@ TEST(SynthesisTest, WideAndTallMatchThePixelByPixelDefinition) {
   FrameSynthesizer synthesizer;
   PixelField field;
   for (const GeometryCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.label);
     PatternParameters fast = c.parameters;
     PatternParameters slow = c.parameters;
     synthesizer.Synthesize(fast, c.geometry, c.count, c.frame, c.carpet, field);

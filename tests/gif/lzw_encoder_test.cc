@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 #include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
+#include "support/case_names.h"
 
 namespace zorella {
 namespace {
@@ -186,6 +193,393 @@ TEST(LzwEncoderTest, DataOfAnExactMultipleOfTheBlockSize) {
     return;
   }
   FAIL() << "no field with whole sub-blocks found";
+}
+
+// The encoder once its table is full: the frozen-table loop, the replay of
+// rows seen before in the frame, and the switch between them, against a
+// reference written straight from the rules.
+
+// One frame as the encoder is fed: the pixels of each EncodeRow call.
+using Rows = std::vector<Bytes>;
+
+// What the reference encoder wrote and what it saw on the way.
+struct Reference {
+  Bytes data;                     // image data after the first size byte
+  std::size_t code_bytes = 0;     // bytes of codes before the cutting into sub-blocks
+  std::vector<int> start_codes;   // per row: the current code before its first pixel
+  std::vector<bool> starts_full;  // per row: all 4096 codes assigned before its first pixel
+  long last_code_pixel = -1;      // the pixel whose miss assigned code 4095
+};
+
+// The rules one step at a time: the table a std::map from (prefix code,
+// pixel) to code, every code written one bit at a time into bytes filled
+// from bit 0, a size byte 0xFE after every 254 bytes.
+Reference ReferenceEncode(const Rows& rows) {
+  Reference ref;
+  int block = 0;
+  auto put_byte = [&](std::uint8_t b) {
+    ref.data.push_back(b);
+    ++ref.code_bytes;
+    if (++block == 254) {
+      block = 0;
+      ref.data.push_back(0xFE);
+    }
+  };
+  std::uint8_t buffer = 0;
+  int position = 0;
+  int width = 8;
+  auto emit = [&](int code) {
+    for (int b = 0; b < width; ++b) {
+      if ((code >> b) & 1) buffer |= static_cast<std::uint8_t>(1 << position);
+      if (++position == 8) {
+        put_byte(buffer);
+        buffer = 0;
+        position = 0;
+      }
+    }
+  };
+  std::map<std::pair<int, int>, int> table;
+  int next = 130;
+  auto extend = [&](int prefix, int pixel) {
+    if (next < 4096) table[{prefix, pixel}] = next;
+    if (next == 256 || next == 512 || next == 1024 || next == 2048) ++width;
+    if (next < 4096) ++next;
+  };
+  emit(128);
+  int current = -1;
+  long index = 0;
+  for (const Bytes& row : rows) {
+    ref.start_codes.push_back(current);
+    ref.starts_full.push_back(next == 4096);
+    for (std::uint8_t c : row) {
+      if (current < 0) {
+        current = c;
+      } else if (auto found = table.find({current, c}); found != table.end()) {
+        current = found->second;
+      } else {
+        emit(current);
+        const bool last = next == 4095;
+        extend(current, c);
+        if (last) ref.last_code_pixel = index;
+        current = c;
+      }
+      ++index;
+    }
+  }
+  if (current >= 0) {
+    emit(current);
+    extend(current, 0);
+  }
+  emit(129);
+  if (position > 0) put_byte(buffer);
+  while (block++ < 254) ref.data.push_back(0x00);
+  ref.data.push_back(0x00);
+  return ref;
+}
+
+Bytes EncodeRows(const Rows& rows, LzwEncoder& encoder) {
+  MemorySink sink;
+  encoder.BeginImageData(sink);
+  for (const Bytes& row : rows) encoder.EncodeRow(row);
+  encoder.EndImageData();
+  return sink.bytes();
+}
+
+Rows FieldRows(const PixelField& field) {
+  Rows rows;
+  for (int r = 0; r < field.height(); ++r)
+    rows.emplace_back(field.Row(r).begin(), field.Row(r).end());
+  return rows;
+}
+
+Rows Synthesized(PatternParameters p, int size, int count, int frame, bool carpet) {
+  PixelField field;
+  FrameSynthesizer().Synthesize(p, size, count, frame, carpet, field);
+  return FieldRows(field);
+}
+
+Bytes Noise(std::size_t n, std::mt19937& engine, int values = 128) {
+  Bytes pixels(n);
+  for (auto& v : pixels) v = static_cast<std::uint8_t>(engine() % values);
+  return pixels;
+}
+
+// Noise enough to fill the table, in rows of `width`.
+Rows FullTable(std::mt19937& engine, std::size_t width = 200) {
+  Rows rows;
+  for (std::size_t n = 0; n < 6000; n += width) rows.push_back(Noise(width, engine));
+  return rows;
+}
+
+// Where the table of `pixels` fed as one stream becomes full.
+long LastCodePixel(const Bytes& pixels) { return ReferenceEncode({pixels}).last_code_pixel; }
+
+// Noise whose table becomes full at pixel `offset` from the end of the
+// first row (0: its last pixel, 1: the one before it, -1: the first pixel
+// of the second row), then rows of 150 noise pixels and repeats of three
+// rows.
+Rows FullAroundRowEnd(int offset, std::uint32_t seed) {
+  std::mt19937 engine(seed);
+  const Bytes stream = Noise(20000, engine);
+  const long last = LastCodePixel(stream);
+  const auto first_length = static_cast<std::size_t>(last + 1 + offset);
+  Rows rows{Bytes(stream.begin(), stream.begin() + first_length)};
+  for (std::size_t at = first_length; at + 150 <= stream.size() && rows.size() < 12; at += 150) {
+    rows.emplace_back(stream.begin() + at, stream.begin() + at + 150);
+  }
+  const Bytes a = Noise(150, engine, 3);
+  const Bytes b = Noise(150, engine, 3);
+  const Bytes c = Noise(150, engine, 3);
+  for (int i = 0; i < 30; ++i) rows.push_back(i % 3 == 0 ? a : i % 5 == 0 ? b : c);
+  return rows;
+}
+
+// Rows from a few repeated ones after a full table, the whole frame's code
+// bytes ending `end_offset` bytes past a multiple of 254 (searched over the
+// row width).
+Rows CodeBytesAroundBlockEnd(int end_offset, std::uint32_t seed) {
+  for (std::size_t width = 130; width < 1200; ++width) {
+    std::mt19937 engine(seed);
+    Rows rows = FullTable(engine, width);
+    const Bytes a = Noise(width, engine, 5);
+    const Bytes b = Noise(width, engine, 5);
+    for (int i = 0; i < 40; ++i) rows.push_back(i % 4 == 3 ? b : a);
+    const std::size_t bytes = ReferenceEncode(rows).code_bytes;
+    if (static_cast<int>((bytes + 254 - end_offset) % 254) == 0) return rows;
+  }
+  ADD_FAILURE() << "no width found for block end offset " << end_offset;
+  return {};
+}
+
+struct FullTableCase {
+  std::string label;
+  std::function<std::vector<Rows>()> frames;  // encoded in turn by one encoder
+  std::function<void(const std::vector<Reference>&)> check_setup = nullptr;
+};
+
+void PrintTo(const FullTableCase& c, std::ostream* os) { *os << c.label; }
+
+class LzwFullTableTest : public ::testing::TestWithParam<FullTableCase> {};
+
+TEST_P(LzwFullTableTest, GivesTheReferenceBytes) {
+  const std::vector<Rows> frames = GetParam().frames();
+  ASSERT_FALSE(frames.empty());
+  std::vector<Reference> refs;
+  for (const Rows& rows : frames) refs.push_back(ReferenceEncode(rows));
+  if (GetParam().check_setup) GetParam().check_setup(refs);
+  LzwEncoder encoder;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    ASSERT_EQ(EncodeRows(frames[f], encoder), refs[f].data) << "frame " << f;
+  }
+  // The same frames once more, last first: nothing of one frame stays.
+  for (std::size_t f = frames.size(); f-- > 0;) {
+    ASSERT_EQ(EncodeRows(frames[f], encoder), refs[f].data) << "frame " << f << " again";
+  }
+}
+
+// Checks that the case reaches a full table and has rows that start full.
+void ExpectFullRows(const std::vector<Reference>& refs) {
+  for (const Reference& ref : refs) {
+    ASSERT_GE(ref.last_code_pixel, 0);
+    EXPECT_GT(std::count(ref.starts_full.begin(), ref.starts_full.end(), true), 10);
+  }
+}
+
+std::vector<FullTableCase> FullTableCases() {
+  std::vector<FullTableCase> cases;
+  const PatternParameters sets[] = {
+      {1, 2, 3, 30, 1, 0, 0}, {2, 0, 1, 45, 0, 1, 2}, {0, 1, 2, 12, 2, 2, 1}};
+  for (bool carpet : {false, true}) {
+    const std::string kind = carpet ? "Carpet" : "Plain";
+    cases.push_back({"Synthesis" + kind + "LargestJobFrames", [=] {
+                       std::vector<Rows> frames;
+                       for (PatternParameters p : {sets[0], sets[1]}) {
+                         for (int frame : {1, 20, 50, 61, 64, 67, 100}) {
+                           frames.push_back(Synthesized(p, 1000, 100, frame, carpet));
+                         }
+                       }
+                       return frames;
+                     }});
+    cases.push_back({"Synthesis" + kind + "Sizes", [=] {
+                       std::vector<Rows> frames;
+                       for (int size : {64, 100, 127, 128, 129, 200, 255, 256, 333, 640, 999}) {
+                         frames.push_back(Synthesized(sets[2], size, 1, 1, carpet));
+                         frames.push_back(Synthesized(sets[0], size, 100, 30, carpet));
+                       }
+                       return frames;
+                     }});
+  }
+  cases.push_back({"Noise",
+                   [] {
+                     std::vector<Rows> frames;
+                     std::mt19937 engine(7);
+                     for (int values : {128, 40, 4, 2}) {
+                       Rows rows;
+                       for (int r = 0; r < 400; ++r) rows.push_back(Noise(400, engine, values));
+                       frames.push_back(rows);
+                     }
+                     return frames;
+                   },
+                   ExpectFullRows});
+  for (auto [name, offset] : {std::pair{"FullTwoBeforeRowEnd", 2},
+                              {"FullOneBeforeRowEnd", 1},
+                              {"FullAtRowEnd", 0},
+                              {"FullAtFirstPixelOfNextRow", -1},
+                              {"FullAtSecondPixelOfNextRow", -2}}) {
+    cases.push_back(
+        {name,
+         [offset] {
+           return std::vector<Rows>{FullAroundRowEnd(offset, 3), FullAroundRowEnd(offset, 4)};
+         },
+         [offset](const std::vector<Reference>& refs) {
+           for (const Reference& ref : refs) {
+             // Row 1 starts with the full table when the last code
+             // was assigned in row 0.
+             EXPECT_EQ(ref.starts_full[1], offset >= 0);
+             EXPECT_TRUE(ref.starts_full[2]);
+           }
+         }});
+  }
+  for (auto [name, offset] : {std::pair{"CodeBytesOneShortOfBlockEnd", -1},
+                              {"CodeBytesFillWholeBlocks", 0},
+                              {"CodeBytesOnePastBlockEnd", 1}}) {
+    cases.push_back({name,
+                     [offset] {
+                       return std::vector<Rows>{CodeBytesAroundBlockEnd(offset, 5),
+                                                CodeBytesAroundBlockEnd(offset, 6)};
+                     },
+                     ExpectFullRows});
+  }
+  // One row, again and again and between others: each time from the code
+  // the row before left, so some repeats start from a code seen before and
+  // some do not.
+  cases.push_back({"RowRepeatedFromOtherCodes",
+                   [] {
+                     std::mt19937 engine(8);
+                     Rows rows = FullTable(engine);
+                     const Bytes a = Noise(300, engine, 6);
+                     for (int i = 0; i < 60; ++i) {
+                       rows.push_back(a);
+                       if (i % 3 == 1) rows.push_back(Noise(300, engine, 6));
+                       if (i % 7 == 2) rows.push_back(Noise(1 + i, engine, 6));
+                     }
+                     return std::vector<Rows>{rows};
+                   },
+                   [](const std::vector<Reference>& refs) {
+                     // Row `a` (300 pixels) must come with repeated and with
+                     // new start codes.
+                     std::map<int, int> starts;
+                     for (std::size_t r = 0; r < refs[0].start_codes.size(); ++r) {
+                       if (refs[0].starts_full[r]) ++starts[refs[0].start_codes[r]];
+                     }
+                     EXPECT_GT(starts.size(), 5u);
+                     EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
+                                             [](auto s) { return s.second > 2; }));
+                   }});
+  // One row after hundreds of others, each time from another code, among
+  // flat rows that repeat: many rows kept with the same pixels and other
+  // start codes, so a lookup meets rows of its pixels kept from other codes.
+  cases.push_back({"RowKeptFromManyCodes",
+                   [] {
+                     std::mt19937 engine(12);
+                     Rows rows = FullTable(engine);
+                     const Bytes a = Noise(200, engine, 5);
+                     const Bytes flat(200, 3);
+                     for (int i = 0; i < 500; ++i) {
+                       rows.push_back(Noise(1 + engine() % 30, engine));
+                       rows.push_back(a);
+                       for (int j = 0; j < 6; ++j) rows.push_back(flat);
+                     }
+                     return std::vector<Rows>{rows};
+                   },
+                   [](const std::vector<Reference>& refs) {
+                     // 30 rows fill the table; row `a` is the second of every 8.
+                     std::set<int> starts;
+                     for (std::size_t r = 31; r < refs[0].start_codes.size(); r += 8) {
+                       ASSERT_TRUE(refs[0].starts_full[r]);
+                       starts.insert(refs[0].start_codes[r]);
+                     }
+                     EXPECT_GT(starts.size(), 60u);
+                   }});
+  // Rows that stop repeating, so replay turns off, then repeat again, then
+  // stop: replay goes off and comes back within the frame.
+  cases.push_back({"ReplayOffAndOnAgain",
+                   [] {
+                     std::mt19937 engine(9);
+                     Rows rows = FullTable(engine);
+                     const Bytes a = Noise(250, engine, 4);
+                     const Bytes b = Noise(250, engine, 4);
+                     for (int round = 0; round < 3; ++round) {
+                       for (int i = 0; i < 50; ++i) rows.push_back(a);
+                       for (int i = 0; i < 100; ++i) rows.push_back(Noise(250, engine, 4));
+                       for (int i = 0; i < 200; ++i) rows.push_back(i % 2 ? a : b);
+                     }
+                     return std::vector<Rows>{rows};
+                   },
+                   ExpectFullRows});
+  // Row lengths around the encoder's internal passes and stretches:
+  // single pixels, short rows, rows longer than a pass.
+  cases.push_back({"RowLengths",
+                   [] {
+                     std::vector<Rows> frames;
+                     std::mt19937 engine(10);
+                     for (std::size_t length :
+                          {1u, 2u, 7u, 127u, 128u, 129u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+                       Rows rows = FullTable(engine);
+                       const Bytes a = Noise(length, engine, 3);
+                       const Bytes b = Noise(length, engine, 3);
+                       for (int i = 0; i < 60; ++i) rows.push_back(i % 5 == 4 ? b : a);
+                       frames.push_back(rows);
+                     }
+                     return frames;
+                   },
+                   ExpectFullRows});
+  // Two frames alike after different starts: rows of the first frame must
+  // not be replayed into the second, whose table differs.
+  cases.push_back({"SameRowsOtherTable",
+                   [] {
+                     std::mt19937 engine(11);
+                     const Bytes a = Noise(300, engine, 8);
+                     std::vector<Rows> frames;
+                     for (int f = 0; f < 3; ++f) {
+                       Rows rows = FullTable(engine);
+                       for (int i = 0; i < 40; ++i) rows.push_back(a);
+                       frames.push_back(rows);
+                     }
+                     return frames;
+                   },
+                   ExpectFullRows});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LzwFullTableTest, ::testing::ValuesIn(FullTableCases()),
+                         test_support::LabelName<FullTableCase>);
+
+// Frames of the largest job, replayed rows and all, in one stream that
+// giflib decodes to the synthesised pixels.
+TEST(LzwEncoderTest, GiflibDecodesLargestJobFrames) {
+  const RunSettings settings = MakeRunSettings(4, 1000);
+  MemorySink stream;
+  WriteStreamHead(settings.picture_size, settings.picture_size, ColourTable{}.bytes(), stream);
+  LzwEncoder encoder;
+  FrameSynthesizer synthesizer;
+  std::vector<PixelField> fields(4);
+  const int frames[] = {1, 30, 61, 100};
+  for (int i = 0; i < 4; ++i) {
+    PatternParameters p{1, 2, 3, 30, 1, 0, 0};
+    synthesizer.Synthesize(p, 1000, 100, frames[i], i % 2 == 1, fields[i]);
+    WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
+    EncodeFrame(fields[i], encoder, stream);
+  }
+  WriteTrailer(stream);
+  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream.bytes());
+  ASSERT_TRUE(picture.ok) << picture.error;
+  ASSERT_EQ(picture.frames.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(std::equal(picture.frames[i].begin(), picture.frames[i].end(),
+                           fields[i].pixels().begin(), fields[i].pixels().end()))
+        << "frame " << frames[i];
+  }
 }
 
 }  // namespace

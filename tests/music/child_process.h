@@ -134,18 +134,21 @@ class ChildProcess {
     return exit_code_;
   }
 
-  // Asks the program to end, and kills it when it has not after `grace`.
-  void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
-    if (!Running()) return;
-    kill(pid_, SIGTERM);
+  // Asks the program to end with `signal`, waits for its end, and kills it
+  // when it has not ended after `grace`. True when it ended by itself (or
+  // did not run), false when it had to be killed.
+  bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000),
+            int signal = SIGTERM) {
+    if (!Running()) return true;
+    kill(pid_, signal);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (Running()) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
+    if (!Running()) return true;
+    kill(pid_, SIGKILL);
+    Wait();
+    return false;
   }
 
  private:

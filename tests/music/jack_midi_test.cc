@@ -1,10 +1,15 @@
 // The tune on a real MIDI stack: a JACK server of the test's own (dummy
-// driver, its own server name), jack_midi_dump as the receiver, the RtMidi
-// port and the player in between.
+// driver, a server name of this process's own), jack_midi_dump as the
+// receiver, the RtMidi port and the player in between. The test waits on
+// what the receiver prints, never on time: markers of its own tell when the
+// receiver listens, when each step has arrived and where the run ends.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -89,6 +95,67 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
+// One-byte markers the test sends to the receiver beside the player's
+// messages; the tune has none of them.
+constexpr std::uint8_t kReady = 0xFA;  // start: the receiver listens
+constexpr std::uint8_t kNudge = 0xFE;  // active sensing: wakes the receiver
+constexpr std::uint8_t kEnd = 0xFC;    // stop: everything before it arrived
+
+// A client of the test's own with one MIDI output connected to the receiver,
+// for the markers. Unlike an RtMidi port it sends nothing when it closes.
+class MarkerPort {
+ public:
+  explicit MarkerPort(const std::string& receiver) {
+    queue_ = jack_ringbuffer_create(4096);
+    client_ = jack_client_open("zorella-test-markers", JackNoStartServer, nullptr);
+    if (client_ == nullptr || queue_ == nullptr) return;
+    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port_ == nullptr || jack_set_process_callback(client_, &Process, this) != 0 ||
+        jack_activate(client_) != 0 ||
+        jack_connect(client_, jack_port_name(port_), receiver.c_str()) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+      return;
+    }
+    name_ = jack_port_name(port_);
+  }
+  ~MarkerPort() {
+    if (client_ != nullptr) jack_client_close(client_);
+    if (queue_ != nullptr) jack_ringbuffer_free(queue_);
+  }
+  MarkerPort(const MarkerPort&) = delete;
+  MarkerPort& operator=(const MarkerPort&) = delete;
+
+  bool ok() const { return client_ != nullptr; }
+  // The full name of the output port ("zorella-test-markers:out").
+  const std::string& name() const { return name_; }
+
+  // Queues `marker`; it leaves in the next process cycle.
+  void Send(std::uint8_t marker) {
+    if (jack_ringbuffer_write_space(queue_) >= 1) {
+      jack_ringbuffer_write(queue_, reinterpret_cast<const char*>(&marker), 1);
+    }
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* markers = static_cast<MarkerPort*>(self);
+    void* buffer = jack_port_get_buffer(markers->port_, frames);
+    jack_midi_clear_buffer(buffer);
+    std::uint8_t marker = 0;
+    while (jack_ringbuffer_read_space(markers->queue_) >= 1) {
+      jack_ringbuffer_read(markers->queue_, reinterpret_cast<char*>(&marker), 1);
+      jack_midi_event_write(buffer, 0, &marker, 1);
+    }
+    return 0;
+  }
+
+  jack_ringbuffer_t* queue_ = nullptr;
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::string name_;
+};
+
 // The messages jack_midi_dump printed, one per line such as
 // "   0: 99 24 64 note on  (channel  9): pitch  36, velocity 100".
 std::vector<Bytes> DumpedMessages(const std::string& dump) {
@@ -111,6 +178,32 @@ std::vector<Bytes> DumpedMessages(const std::string& dump) {
   return messages;
 }
 
+// What the receiver got from the test's run: the messages after the first
+// ready marker and before the first end marker. Markers are sent again until
+// one shows, so more of them may follow: they are left out, as the nudges.
+struct Received {
+  bool ready = false;  // a ready marker came
+  bool ended = false;  // an end marker came after it
+  std::vector<Bytes> messages;
+};
+
+Received RunMessages(const std::vector<Bytes>& dumped) {
+  Received received;
+  const auto first_ready = std::find(dumped.begin(), dumped.end(), Bytes{kReady});
+  if (first_ready == dumped.end()) return received;
+  received.ready = true;
+  for (auto message = first_ready + 1; message != dumped.end(); ++message) {
+    if (*message == Bytes{kEnd}) {
+      received.ended = true;
+      break;
+    }
+    if (*message != Bytes{kReady} && *message != Bytes{kNudge}) {
+      received.messages.push_back(*message);
+    }
+  }
+  return received;
+}
+
 Bytes BytesOf(ShortMessage message) {
   Bytes bytes = {StatusOf(message), Data1Of(message), Data2Of(message)};
   bytes.resize(ShortMessageLength(message));
@@ -124,119 +217,157 @@ class JackMidiTest : public testing::Test {
       GTEST_SKIP() << "jackd or jack_midi_dump is not installed (package jackd2)";
     }
     ASSERT_TRUE(folder_.ok());
-    // Runs of this test wait for each other: they use the same server name,
-    // and a JACK server that starts makes new clients of the user's other
+    // Runs of this test, in this build or another one, wait for each other:
+    // a JACK server that starts makes new clients of the user's other
     // servers fail for a moment. The lock goes with the process.
     const auto lock_path = std::filesystem::temp_directory_path() / "zorella-jack-test.lock";
     lock_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(lock_, 0) << lock_path;
     ASSERT_EQ(flock(lock_, LOCK_EX), 0);
-    // The server's name is this test's own. JACK keeps a handful of server
-    // slots per user and reclaims the slot of a dead server only for a server
-    // of the same name, so one fixed name (the lock keeps runs apart) never
-    // uses up the slots, even after a run that had to kill its server.
-    server_name_ = "zorella-music-test";
+    // The server's name is this process's own, so that no client of another
+    // run (or of an older build that does not take the lock) can reach it.
+    server_name_ = "zorella-test-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", server_name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
-    const auto jackd_log = folder_.path() / "jackd.log";
-    if (!jackd_.Start({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000"}, jackd_log)) {
-      GTEST_SKIP() << "jackd cannot be started";
-    }
-    std::optional<Monitor> monitor;
-    const bool up = WaitFor(
-        [&] {
-          if (!jackd_.Running()) return true;
-          monitor.emplace();
-          return monitor->connected();
-        },
-        15s);
-    if (!up || !monitor || !monitor->connected()) {
-      GTEST_SKIP() << "jackd does not start on this machine:\n" << ReadFile(jackd_log);
+    jackd_log_ = folder_.path() / "jackd.log";
+    if (!StartServer()) {
+      GTEST_SKIP() << "jackd does not start on this machine:\n" << ReadFile(jackd_log_);
     }
 
+    // The receiver is ready once its port is on the server and a marker
+    // sent to it has come out in its dump.
     dump_path_ = folder_.path() / "dump.txt";
     ASSERT_TRUE(dump_.Start({"jack_midi_dump"}, dump_path_));
-    ASSERT_TRUE(WaitFor([&] { return !monitor->MidiInputs().empty() || !dump_.Running(); }, 15s));
+    Monitor monitor;
+    ASSERT_TRUE(monitor.connected()) << ReadFile(jackd_log_);
+    ASSERT_TRUE(WaitFor([&] { return !monitor.MidiInputs().empty() || !dump_.Running(); }, 15s));
     ASSERT_TRUE(dump_.Running()) << ReadFile(dump_path_);
-    receiver_ = monitor->MidiInputs().front();
+    receiver_ = monitor.MidiInputs().front();
+    markers_.emplace(receiver_);
+    ASSERT_TRUE(markers_->ok()) << ReadFile(jackd_log_);
+    ASSERT_TRUE(SendUntil(kReady, [&] { return Dumped().ready; }))
+        << "the receiver shows no ready marker:\n"
+        << ReadFile(dump_path_);
   }
 
   void TearDown() override {
-    dump_.Stop();
-    jackd_.Stop(5000ms);
-    // A server that had to be killed leaves its shared memory behind; every
-    // name of it carries the server's name.
+    // The clients end before the server, each waited for: a server stopped
+    // while a client is going can leave its entry in the user's registry of
+    // servers, which holds eight.
+    markers_.reset();
+    dump_.Stop(5000ms, SIGINT);
+    if (!jackd_.Stop(10000ms, SIGINT) && !server_name_.empty()) FreeKilledServer();
+    unsetenv("JACK_DEFAULT_SERVER");
+    if (lock_ >= 0) close(lock_);
+  }
+
+  // Starts jackd under the test's server name and waits until it takes
+  // clients; false when it ends or does not answer in time.
+  bool StartServer() {
+    if (!jackd_.Start({"jackd", "-n", server_name_, "--no-realtime", "-d", "dummy", "-r", "48000"},
+                      jackd_log_)) {
+      return false;
+    }
+    std::optional<Monitor> monitor;
+    return WaitFor(
+               [&] {
+                 if (!jackd_.Running()) return true;
+                 monitor.emplace();
+                 return monitor->connected();
+               },
+               15s) &&
+           monitor && monitor->connected();
+  }
+
+  // A killed server leaves its entry in the registry and its shared memory
+  // behind. JACK takes the entry of a dead server back only for a server of
+  // the same name: one more start of that name, ended cleanly, frees it.
+  void FreeKilledServer() {
+    std::cerr << "jackd did not end on SIGINT; freeing its entry:\n" << ReadFile(jackd_log_);
+    if (StartServer()) jackd_.Stop(10000ms, SIGINT);
+    jackd_.Stop(1000ms, SIGKILL);
     std::error_code ignored;
-    if (!server_name_.empty() && std::filesystem::exists("/dev/shm", ignored)) {
+    if (std::filesystem::exists("/dev/shm", ignored)) {
       for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
         if (entry.path().filename().string().find("_" + server_name_) != std::string::npos) {
           std::filesystem::remove_all(entry.path(), ignored);
         }
       }
     }
-    unsetenv("JACK_DEFAULT_SERVER");
-    if (lock_ >= 0) close(lock_);
+  }
+
+  Received Dumped() const { return RunMessages(DumpedMessages(ReadFile(dump_path_))); }
+
+  // Sends `marker` now and then until `condition` holds; false after 15 s.
+  template <typename Condition>
+  bool SendUntil(std::uint8_t marker, Condition condition) {
+    return WaitFor(
+        [&] {
+          if (condition()) return true;
+          markers_->Send(marker);
+          return false;
+        },
+        15s);
+  }
+
+  // Waits until the receiver has shown `count` messages of the run.
+  // jack_midi_dump may hold the last messages back until another one comes
+  // (its printing thread can miss a wake-up), so nudges go to it meanwhile.
+  bool ReceivedAtLeast(std::size_t count) {
+    return SendUntil(kNudge, [&] { return Dumped().messages.size() >= count; });
   }
 
   ScratchFolder folder_;
   int lock_ = -1;
   std::string server_name_;
+  std::filesystem::path jackd_log_;
   ChildProcess jackd_;
   ChildProcess dump_;
   std::filesystem::path dump_path_;
   std::string receiver_;
+  std::optional<MarkerPort> markers_;
 };
 
 TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
   SongTable table;
   FillSong(table, ChooseInstruments(0, 0, 0));
-  RtMidiPort port;
-  MusicPlayer player(port, table);
-
-  player.StartMusic();
-  ASSERT_TRUE(player.device_open()) << "the port did not open on the test's JACK server";
-  {
-    Monitor monitor;
-    EXPECT_EQ(monitor.ConnectionsOf(receiver_).size(), 1u)
-        << receiver_ << "\n"
-        << ReadFile(folder_.path() / "jackd.log");
-  }
   constexpr int kTwoBars = 24;
-  for (int tick = 1; tick <= kTwoBars; ++tick) {
-    ASSERT_TRUE(player.Tick());
-    std::this_thread::sleep_for(10ms);
-  }
-  player.CloseDevice();
-
   std::vector<Bytes> expected;
+  std::vector<std::size_t> after_step = {0};  // messages expected after each step
   for (int step = 1; step <= kTwoBars; ++step) {
     for (int slot = 1; slot <= table.StepLength(step); ++slot) {
       expected.push_back(BytesOf(table.Cell(step, slot)));
     }
+    after_step.push_back(expected.size());
   }
   for (std::uint8_t channel : {0, 1, 3, 9}) {
     expected.push_back({static_cast<std::uint8_t>(0xB0 + channel), 120, 0});
     expected.push_back({static_cast<std::uint8_t>(0xB0 + channel), 123, 0});
   }
 
-  // jack_midi_dump may hold the last messages back until another one comes
-  // (its printing thread can miss a wake-up), so a second port sends a marker
-  // now and then until the marker shows.
-  const Bytes kMarker = {0xFE};  // active sensing
+  RtMidiPort port;
+  MusicPlayer player(port, table);
+  player.StartMusic();
+  ASSERT_TRUE(player.device_open()) << "the port did not open on the test's JACK server";
   {
-    RtMidiPort nudge;
-    ASSERT_TRUE(nudge.Open());
-    WaitFor(
-        [&] {
-          nudge.Send(0xFE);
-          const std::vector<Bytes> dumped = DumpedMessages(ReadFile(dump_path_));
-          return std::find(dumped.begin(), dumped.end(), kMarker) != dumped.end();
-        },
-        10s);
+    Monitor monitor;
+    std::vector<std::string> senders = monitor.ConnectionsOf(receiver_);
+    senders.erase(std::remove(senders.begin(), senders.end(), markers_->name()), senders.end());
+    EXPECT_EQ(senders.size(), 1u) << receiver_ << "\n" << ReadFile(jackd_log_);
   }
-  std::vector<Bytes> received = DumpedMessages(ReadFile(dump_path_));
-  received.erase(std::find(received.begin(), received.end(), kMarker), received.end());
+  // Each step reaches the receiver before the next one is played.
+  for (int tick = 1; tick <= kTwoBars; ++tick) {
+    ASSERT_TRUE(player.Tick());
+    ASSERT_TRUE(ReceivedAtLeast(after_step[tick]))
+        << "step " << tick << " did not reach the receiver:\n"
+        << ReadFile(dump_path_);
+  }
+  player.CloseDevice();
+  ASSERT_TRUE(ReceivedAtLeast(expected.size())) << ReadFile(dump_path_);
+  // Whatever else the port sent before the end marker counts too.
+  ASSERT_TRUE(SendUntil(kEnd, [&] { return Dumped().ended; })) << ReadFile(dump_path_);
+  const std::vector<Bytes> received = Dumped().messages;
 
   // Step 1: the three program changes (channels 1, 4, 2), then its note-ons.
   ASSERT_GE(received.size(), 10u) << ReadFile(dump_path_);

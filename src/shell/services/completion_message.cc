@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/next_free_name.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
 
@@ -16,8 +17,8 @@ CompletionMessage CompletionMessageFor(int start_file_number, const std::string&
     name = written.fileName().toStdString();
     folder = QDir::toNativeSeparators(written.absolutePath()).toStdString();
   }
-  return {"Зорелла-1 - Ура!",
-          "Файл  готов!  Его  имя:   \"" + name + "\"\r\nМестонахождение:   " + folder};
+  return {std::string(kCompletionTitle), std::string(kCompletionNameLine) + "\"" + name + "\"\r\n" +
+                                             std::string(kCompletionFolderLine) + folder};
 }
 
 void got(MessageBoxes& boxes, int start_file_number, const std::string& output_folder,

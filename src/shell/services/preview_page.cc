@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include "shared/project_info.h"
+#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -59,7 +60,8 @@ QByteArray PreviewPageBytes(const QString& target_path) {
   QString page;
   page += QStringLiteral("<html>") + crlf;
   page += QStringLiteral("<head>") + crlf;
-  page += QStringLiteral(" <title>Просмотр фонового рисунка  \"") +
+  page += QStringLiteral(" <title>") +
+          QString::fromUtf8(kPreviewTitle.data(), kPreviewTitle.size()) + QStringLiteral("\"") +
           Escaped(target_path, Place::kTitle) + QStringLiteral("\"</title>") + crlf;
   page += QStringLiteral("</head>") + crlf;
   page += QStringLiteral("<body background=\"") + Escaped(target_path, Place::kAddress) +
@@ -87,10 +89,10 @@ bool WritePreviewPage(const std::string& target_path, const std::string& working
                        file.write(bytes) == bytes.size() && file.commit();
   if (!written) {
     file.cancelWriting();
-    boxes.Show("Ошибка",
-               "Не удалось записать страницу просмотра :\r\n" +
-                   QDir::toNativeSeparators(page_path).toStdString() +
-                   ".\r\nФайл картинки сохранён.",
+    boxes.Show(std::string(kExistingFileTitle),
+               std::string(kPreviewFailedLine) + "\r\n" +
+                   QDir::toNativeSeparators(page_path).toStdString() + ".\r\n" +
+                   std::string(kPreviewPictureKeptLine),
                MessageIcon::kExclamation);
     return false;
   }

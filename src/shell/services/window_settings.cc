@@ -14,8 +14,6 @@
 namespace zorella {
 namespace {
 
-constexpr std::string_view kWindowSection = "tem1";
-constexpr std::string_view kOptionsSection = "met1";
 constexpr double kTwipsPerInch = 1440;
 // How much of the window must lie on a screen to be grabbed and moved back.
 constexpr int kMinimumVisible = 32;
@@ -67,6 +65,27 @@ bool WindowFitsOnScreens(const QRect& window, const ScreenGeometry& screens) {
   return false;
 }
 
+QPoint WholeOnOneScreen(const QRect& frame, const ScreenGeometry& screens) {
+  const std::vector<QRect> areas = screens.AvailableAreas();
+  QRect best = screens.PrimaryArea();
+  long long best_overlap = 0;
+  for (const QRect& area : areas) {
+    if (area.contains(frame)) return frame.topLeft();
+    const QRect overlap = area.intersected(frame);
+    const long long size = overlap.isEmpty() ? 0 : 1LL * overlap.width() * overlap.height();
+    if (size > best_overlap) {
+      best_overlap = size;
+      best = area;
+    }
+  }
+  const auto place = [](int start, int length, int area_start, int area_length) {
+    if (length >= area_length) return area_start;
+    return std::clamp(start, area_start, area_start + area_length - length);
+  };
+  return QPoint(place(frame.left(), frame.width(), best.left(), best.width()),
+                place(frame.top(), frame.height(), best.top(), best.height()));
+}
+
 std::string NearestExistingFolder(const std::string& path) {
   const QString text = QString::fromStdString(path);
   if (text.isEmpty() || !QDir::isAbsolutePath(text)) return {};
@@ -84,19 +103,20 @@ WindowSettings ReadStartupSettings(const SettingsStore& store, const ScreenGeome
                                    const std::string& default_folder) {
   WindowSettings values;
 
-  values.output_folder = NearestExistingFolder(Read(store, kWindowSection, "put", ""));
+  values.output_folder = NearestExistingFolder(Read(store, kWindowSection, kOutputFolderKey, ""));
   if (values.output_folder.empty()) values.output_folder = default_folder;
 
-  values.picture_count = Read(store, kWindowSection, "col", "1");
+  values.picture_count = Read(store, kWindowSection, kPictureCountKey, "1");
 
-  values.picture_size = Read(store, kWindowSection, "px", "200");
+  values.picture_size = Read(store, kWindowSection, kPictureSizeKey, "200");
   if (!ReadsAsNumber(values.picture_size)) values.picture_size = "200";
 
-  values.mobile_size = ReadBox(Read(store, kWindowSection, "mob", "1"), true);
+  values.mobile_size = ReadBox(Read(store, kWindowSection, kMobileSizeKey, "1"), true);
 
   const int left =
-      ReadTwips(Read(store, kWindowSection, "lef", "3500")).value_or(kDefaultLeftTwips);
-  const int top = ReadTwips(Read(store, kWindowSection, "top", "3000")).value_or(kDefaultTopTwips);
+      ReadTwips(Read(store, kWindowSection, kLeftKey, "3500")).value_or(kDefaultLeftTwips);
+  const int top =
+      ReadTwips(Read(store, kWindowSection, kTopKey, "3000")).value_or(kDefaultTopTwips);
   const double dpi = screens.LogicalDpi();
   if (WindowFitsOnScreens(WindowRect(left, top, dpi), screens)) {
     values.left_twips = left;
@@ -110,19 +130,19 @@ WindowSettings ReadStartupSettings(const SettingsStore& store, const ScreenGeome
     values.top_twips = PixelsToTwips(primary.top(), dpi);
   }
 
-  values.open_at_end = ReadBox(Read(store, kOptionsSection, "ope", "1"), true);
+  values.open_at_end = ReadBox(Read(store, kOptionsSection, kOpenAtEndKey, "1"), true);
   return values;
 }
 
 void WriteShutdownSettings(SettingsStore& store, const WindowSettings& values) {
   const std::string_view app = kSettingsApplication;
-  store.Write(app, kWindowSection, "put", values.output_folder);
-  store.Write(app, kWindowSection, "col", values.picture_count);
-  store.Write(app, kWindowSection, "px", values.picture_size);
-  store.Write(app, kWindowSection, "mob", values.mobile_size ? "1" : "0");
-  store.Write(app, kWindowSection, "lef", std::to_string(values.left_twips));
-  store.Write(app, kWindowSection, "top", std::to_string(values.top_twips));
-  store.Write(app, kOptionsSection, "ope", values.open_at_end ? "1" : "0");
+  store.Write(app, kWindowSection, kOutputFolderKey, values.output_folder);
+  store.Write(app, kWindowSection, kPictureCountKey, values.picture_count);
+  store.Write(app, kWindowSection, kPictureSizeKey, values.picture_size);
+  store.Write(app, kWindowSection, kMobileSizeKey, values.mobile_size ? "1" : "0");
+  store.Write(app, kWindowSection, kLeftKey, std::to_string(values.left_twips));
+  store.Write(app, kWindowSection, kTopKey, std::to_string(values.top_twips));
+  store.Write(app, kOptionsSection, kOpenAtEndKey, values.open_at_end ? "1" : "0");
 }
 
 DefaultFolderCandidates SystemFolderCandidates() {

@@ -64,6 +64,13 @@ bool ReadsAsNumber(std::string_view text);
 // its width lie on that screen, so its title bar can be grabbed.
 bool WindowFitsOnScreens(const QRect& window, const ScreenGeometry& screens);
 
+// Where the top left corner of `frame` (a window with its frame, pixels) must
+// go for the whole frame to lie on one screen: its own place when it lies
+// wholly on some screen; otherwise moved the least onto the screen it
+// overlaps most (none: the primary screen). A frame larger than the screen
+// is put at the screen's top left corner.
+QPoint WholeOnOneScreen(const QRect& frame, const ScreenGeometry& screens);
+
 // The folder itself when it exists; else its nearest existing parent. Empty
 // when `path` is empty or not absolute, or nothing of it exists (a drive that
 // is gone).

@@ -15,13 +15,15 @@
 
 #include "generation/number_reader.h"
 #include "music/instrument_rotation.h"
+#include "shared/limits.h"
 #include "shared/project_info.h"
+#include "shared/window_texts.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
 #include "shell/services/window_settings.h"
+#include "shell/window/caption_fit.h"
 #include "shell/window/progress_bitmap.h"
-#include "shell/window/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -102,6 +104,11 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   Dir1->set_on_change([this] { naming_->Dir1_Change(); });
   connect(File1, &QListWidget::itemClicked, this, [this] { naming_->File1_Click(); });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
+  // Enter on an entry: as a click on it and then a double click.
+  connect(File1, &PictureFileList::entered, this, [this] {
+    naming_->File1_Click();
+    File1_DblClick();
+  });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -179,10 +186,10 @@ void MainWindow::BuildControls() {
 
   SliderAnv1 = Make<QSlider>("SliderAnv1", 120, 2760, 1575, 255);
   SliderAnv1->setOrientation(Qt::Horizontal);
-  SliderAnv1->setRange(-100, 100);
+  SliderAnv1->setRange(kMinBrightness, kMaxBrightness);
   SliderAnv2 = Make<QSlider>("SliderAnv2", 1800, 2760, 1575, 255);
   SliderAnv2->setOrientation(Qt::Horizontal);
-  SliderAnv2->setRange(9, 200);
+  SliderAnv2->setRange(kMinContrast, kMaxContrast);
   yarkost = Make<QLabel>("yarkost", 600, 3000, 855, 255);
   yarkost->setText(QStringLiteral("Яркость"));
   kontrast = Make<QLabel>("kontrast", 2040, 3000, 1215, 255);
@@ -209,8 +216,8 @@ void MainWindow::BuildControls() {
 
   // The progress bars show their bitmap pixel for pixel inside a sunken
   // frame; Picture1 sizes itself to its picture.
-  Picture1 = Make<QLabel>("Picture1", 3600, 3600, 4335, 255);
-  Picture2 = Make<QLabel>("Picture2", 3600, 3960, 4335, 255);
+  Picture1 = Make<PictureBox>("Picture1", 3600, 3600, 4335, 255);
+  Picture2 = Make<PictureBox>("Picture2", 3600, 3960, 4335, 255);
   for (QLabel* picture : {Picture1, Picture2}) {
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setLineWidth(kPictureBorder);
@@ -245,6 +252,43 @@ void MainWindow::BuildControls() {
     label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     label->hide();
   }
+
+  // Enter on a focused button presses it, as Space does.
+  for (QPushButton* button :
+       {static_cast<QPushButton*>(Command1), Command2, Command3, Command4, Command7}) {
+    button->setAutoDefault(true);
+  }
+  FitCaptionFonts();
+}
+
+void MainWindow::FitCaptionFonts() {
+  // Tick boxes no taller than their check box (Check5 is 13 pixels at 96 dpi).
+  auto* indicator_style = new FittingIndicatorStyle();
+  indicator_style->setParent(this);
+  for (QCheckBox* box : {Check1, Check2, Check4, Check5}) box->setStyle(indicator_style);
+
+  // Every caption, and every text a control takes during a run, whole within
+  // the control's place, in the font of the table made narrower or smaller
+  // only as far as needed at this screen's dots per inch and scale.
+  const QFont normal = SansSerif(kDefaultPointSize);
+  const QFont field = SansSerif(kFieldPointSize);
+  const auto same = [](QWidget* control) {
+    if (auto* label = qobject_cast<QLabel*>(control)) return QStringList{label->text()};
+    return QStringList{static_cast<QAbstractButton*>(control)->text()};
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Label2}) {
+    FitCaptions(*control, field, same(control));
+  }
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Label3, Label4, Label5, yarkost, kontrast, Check1, Check2,
+                                       Check4, Check5, Command2, Command3, Command7}) {
+    FitCaptions(*control, normal, same(control));
+  }
+  FitCaptions(*Label7, normal, {Q(std::to_string(100) + std::string(kPercentTextSuffix))});
+  FitCaptions(*Label9, normal,
+              {Q(std::string(kFrameTextPrefix) + std::to_string(kMaxPictureCount))});
+  FitCaptions(*Command1, normal, {Q(kStartCaption), Q(kStopCaption)});
+  FitCaptions(*Command4, normal, {Q(kExitCaption), Q(kCancelCaption)});
 }
 
 void MainWindow::SetTabOrder() {
@@ -267,6 +311,9 @@ void MainWindow::Form_Load() {
   restored_twips_ = QPoint(stored.left_twips, stored.top_twips);
   restored_pixels_ = QPoint(Px(stored.left_twips), Px(stored.top_twips));
   move(restored_pixels_);
+  // The whole window on one screen; its frame is added once it is shown
+  // (PlaceWholeFrame).
+  move(WholeOnOneScreen(QRect(restored_pixels_, size()), screens_));
   Check5->setChecked(stored.open_at_end);
 
   remembered_size_ = SizeNumber(stored.picture_size).value_or(kFirstStartSize);
@@ -280,8 +327,8 @@ void MainWindow::Form_Load() {
   BuildSong(settings_, song_);  // the player starts at step 1, slot 1, silent
   timer3_.stop();
 
-  SliderAnv1->setValue(0);
-  SliderAnv2->setValue(100);
+  SliderAnv1->setValue(kDefaultBrightness);
+  SliderAnv2->setValue(kDefaultContrast);
 
   about_ = false;
 }
@@ -336,10 +383,46 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!frame_placed_) {
+    QMetaObject::invokeMethod(
+        this, [this] { PlaceWholeFrame(); }, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!frame_placed_ && isVisible()) PlaceWholeFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!frame_placed_ && isVisible()) PlaceWholeFrame();
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  if (event->type() == QEvent::WindowActivate && !frame_placed_) {
+    PlaceWholeFrame();
+    frame_placed_ = true;  // the window manager has done its part: the user places it now
+  }
+  return result;
+}
+
+void MainWindow::PlaceWholeFrame() {
+  const QRect frame = frameGeometry();
+  const QPoint corner = WholeOnOneScreen(frame, screens_);
+  if (corner != frame.topLeft()) move(corner);
+  // Once the window system has put its frame around the window, the frame is
+  // known and placed; later moves are the user's.
+  if (frame != geometry()) frame_placed_ = true;
+}
+
 void MainWindow::Command2_Click() { info(); }
 
 void MainWindow::info() {
-  boxes_.Show(std::string(kHelpTitle), HelpText(), MessageIcon::kInformation);
+  boxes_.Show(std::string(kHelpTitle), WindowHelpText(), MessageIcon::kInformation);
 }
 
 void MainWindow::Command3_Click() {
@@ -395,14 +478,14 @@ void MainWindow::Check2_Click() {
     if (const std::optional<float> size = SizeNumber(Text2->text().toStdString())) {
       remembered_size_ = *size;
     }
-    Text2->setText(QStringLiteral("128"));
+    Text2->setText(QString::number(kMobileSize));
   } else {
     Text2->setText(QString::fromStdString(SizeText(remembered_size_)));
   }
 }
 
 void MainWindow::Text2_LostFocus() {
-  if (Check2->isChecked()) Text2->setText(QStringLiteral("128"));
+  if (Check2->isChecked()) Text2->setText(QString::number(kMobileSize));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -510,7 +593,8 @@ void MainWindow::ShowCompletion(int file_number) {
   got(boxes_, file_number, naming_->output_folder(), run_->target_path());
 }
 
-void MainWindow::ShowMessage(const RunMessage& message) {
+void MainWindow::ShowProblem(const RunProblem& problem) {
+  const RunMessage message = MessageFor(problem);
   boxes_.Show(message.title, message.text, MessageIcon::kExclamation);
 }
 

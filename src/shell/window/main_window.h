@@ -71,6 +71,13 @@ struct WindowServices {
 // stopped (or was showing its last box), the press that started it ends the
 // program once the run has returned.
 //
+// Every caption gets the table's font, narrowed or made smaller only as far
+// as this screen needs to keep it whole in its control (FitCaptions). Enter
+// on a focused button presses it. The window is placed so that its whole
+// frame lies on one screen (WholeOnOneScreen): at Form_Load with its client
+// area, and again once the window system has framed it; moves after that
+// are the user's.
+//
 // The window is the generation run's view (RunView); Command1's press and
 // Timer1's tick go to the run. Everything on the user-interface thread.
 class MainWindow final : public QWidget, public RunView {
@@ -141,7 +148,7 @@ class MainWindow final : public QWidget, public RunView {
   void HideOverallProgress() override;
   void WritePreviewPage(const std::string& target_path) override;
   void ShowCompletion(int file_number) override;
-  void ShowMessage(const RunMessage& message) override;
+  void ShowProblem(const RunProblem& problem) override;
   void Yield() override;
   void EndProgram() override;
 
@@ -149,12 +156,20 @@ class MainWindow final : public QWidget, public RunView {
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
   void SetTabOrder();
+  void FitCaptionFonts();
+  // Moves the window so that its whole frame lies on one screen, until the
+  // window system has framed it (WholeOnOneScreen).
+  void PlaceWholeFrame();
   void ShowProgramScreen(bool shown);
   void ClearSurface();
   void Print(const QString& line);
@@ -223,8 +238,9 @@ class MainWindow final : public QWidget, public RunView {
   int command1_presses_ = 0;   // presses of Command1 still on the stack
   bool end_deferred_ = false;  // closed with a press on the stack
   float remembered_size_ = 0;
-  QPoint restored_twips_;   // the window position read at start-up
-  QPoint restored_pixels_;  // the same in pixels, where the window was put
+  QPoint restored_twips_;      // the window position read at start-up
+  QPoint restored_pixels_;     // the same in pixels, where the window was put
+  bool frame_placed_ = false;  // the framed window has been placed whole on a screen
   StartButtonColour start_colour_ = StartButtonColour::kIdle;
 };
 

@@ -6,7 +6,6 @@
 namespace zorella {
 
 // The progress-bar pictures 200 to 232: bitmap 200 + k shows k filled blocks.
-inline constexpr int kFirstProgressBitmap = 200;
 inline constexpr int kProgressBitmapCount = 33;  // k = 0..32
 inline constexpr int kProgressBitmapWidth = 285;
 inline constexpr int kProgressBitmapHeight = 13;

@@ -1,8 +1,8 @@
 # The main window (zorella_window) and the program a user starts (zorella).
 add_library(zorella_window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/caption_fit.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress_bitmap.cc
-  ${CMAKE_CURRENT_LIST_DIR}/window_texts.cc
   ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cc
 )
 zorella_public_headers(zorella_window shell/window)

@@ -1,12 +1,19 @@
 #include "shell/window/window_widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QStylePainter>
+#include <algorithm>
+
+#include "shell/services/window_settings.h"
 
 namespace zorella {
 
@@ -19,6 +26,19 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     emit clicked();
   }
+}
+
+void PaintFocusFrame(QWidget& widget, const QRect& frame) {
+  QPainter painter(&widget);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::NoBrush);
+  const QColor colour = widget.palette().color(QPalette::Active, QPalette::Highlight);
+  const QRect outer = frame;
+  const QRect inner = frame.adjusted(2, 2, -2, -2);
+  QRegion ring(outer);
+  ring -= QRegion(inner);
+  painter.setClipRegion(ring, Qt::IntersectClip);
+  painter.fillRect(outer, colour);
 }
 
 CaptionButton::CaptionButton(QWidget* parent) : QPushButton(parent) {}
@@ -34,16 +54,45 @@ QStringList CaptionButton::DisplayLines(const QString& caption) {
 }
 
 void CaptionButton::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
+  QPainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  option.text.clear();
-  painter.drawControl(QStyle::CE_PushButton, option);
+  // The style's own face would be a gradient around the colour; this one is
+  // the colour itself.
+  const QBrush face(palette().color(QPalette::Active, QPalette::Button));
+  qDrawWinButton(&painter, rect(), palette(), isDown() || isChecked(), &face);
   const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
   painter.setPen(
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-  painter.drawText(contents, Qt::AlignCenter | Qt::TextWordWrap,
-                   DisplayLines(text()).join(QLatin1Char('\n')));
+  const QString caption = DisplayLines(text()).join(QLatin1Char('\n'));
+  painter.drawText(contents, Qt::AlignCenter | Qt::TextWordWrap, caption);
+  if (hasFocus()) {
+    // Around the caption, inside the bevel.
+    const QRect around = painter.boundingRect(contents, Qt::AlignCenter | Qt::TextWordWrap, caption)
+                             .adjusted(-3, -2, 3, 2)
+                             .intersected(rect().adjusted(3, 3, -4, -4));
+    QPen dotted(palette().color(QPalette::Active, QPalette::ButtonText), 1, Qt::DotLine);
+    painter.setPen(dotted);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(around);
+  }
+}
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (hasFocus()) PaintFocusFrame(*this, rect());
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  update();
 }
 
 DriveCombo::DriveCombo(QWidget* parent) : QComboBox(parent) {
@@ -77,12 +126,46 @@ void DriveCombo::SelectDriveOf(const std::string& path) {
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
   model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   model_.setReadOnly(true);
+  // Before setModel, so that these run before the selection model moves the
+  // current index to a neighbour of a row being removed.
+  connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            RowsAboutToGo(parent, first, last);
+          });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+    if (!current_going_) return;
+    current_going_ = false;
+    // Not inside the model's own signal: the tree is changed afterwards.
+    QMetaObject::invokeMethod(
+        this, [this] { FallBackToExistingFolder(); }, Qt::QueuedConnection);
+  });
+  // Rows arrive and are sorted after the listing: once the view has taken
+  // them in, the current folder is brought back into view.
+  const auto follow = [this] {
+    if (!follow_current_ || follow_scheduled_) return;
+    follow_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          follow_scheduled_ = false;
+          if (follow_current_) KeepCurrentInView();
+        },
+        Qt::QueuedConnection);
+  };
+  connect(&model_, &QFileSystemModel::directoryLoaded, this, follow);
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, follow);
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, follow);
   setModel(&model_);
   for (int column = 1; column < model_.columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
+  header()->setStretchLastSection(false);
   setUniformRowHeights(true);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { CurrentChanged(current); });
+  // Dragging the scroll bars is the user looking elsewhere.
+  for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { follow_current_ = false; });
+  }
 }
 
 bool FolderTree::SetPath(const std::string& path) {
@@ -113,11 +196,107 @@ void FolderTree::ShowPath() {
     expand(parent);
   }
   setCurrentIndex(current);
-  if (current.isValid()) scrollTo(current);
+  follow_current_ = true;
+  KeepCurrentInView();
+}
+
+void FolderTree::KeepCurrentInView() {
+  const QModelIndex current = model_.index(QString::fromStdString(path_));
+  if (!current.isValid()) return;
+  int depth = 0;
+  for (QModelIndex parent = current.parent(); parent.isValid() && parent != rootIndex();
+       parent = parent.parent()) {
+    expand(parent);
+    ++depth;
+  }
+  if (currentIndex() != current) {
+    const QSignalBlocker blocker(selectionModel());
+    setCurrentIndex(current);
+  }
+  // One column, as wide as the view or as the current folder's name at its
+  // depth needs.
+  const int needed =
+      (depth + (rootIsDecorated() ? 1 : 0)) * indentation() + sizeHintForIndex(current).width();
+  const int width = std::max(viewport()->width(), needed);
+  if (columnWidth(0) != width) setColumnWidth(0, width);
+  const QRect shown = visualRect(current);
+  if (shown.top() < 0 || shown.bottom() >= viewport()->height() || shown.height() == 0) {
+    scrollTo(current, QAbstractItemView::PositionAtCenter);
+  }
+  // As much of the name as fits, from its icon on.
+  const int indent = needed - sizeHintForIndex(current).width();
+  horizontalScrollBar()->setValue(std::clamp(needed - viewport()->width(), 0, indent));
+}
+
+void FolderTree::RowsAboutToGo(const QModelIndex& parent, int first, int last) {
+  if (path_.empty()) return;
+  for (QModelIndex index = model_.index(QString::fromStdString(path_)); index.isValid();
+       index = index.parent()) {
+    if (index.parent() == parent && index.row() >= first && index.row() <= last) {
+      current_going_ = true;
+      return;
+    }
+  }
+}
+
+void FolderTree::FallBackToExistingFolder() {
+  // A parent that exists but cannot be listed gives way to the one above it.
+  QString folder = QString::fromStdString(NearestExistingFolder(path_));
+  while (!folder.isEmpty()) {
+    if (SetPath(folder.toStdString())) return;
+    const QString above = QFileInfo(folder).path();
+    if (above == folder) return;
+    folder = above;
+  }
+}
+
+void FolderTree::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (follow_current_) KeepCurrentInView();
+}
+
+void FolderTree::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  if (columnWidth(0) < viewport()->width()) setColumnWidth(0, viewport()->width());
+}
+
+bool FolderTree::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      follow_current_ = false;  // the user looks for himself now
+      break;
+    default:
+      break;
+  }
+  return QTreeView::viewportEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+  follow_current_ = false;
+  QTreeView::keyPressEvent(event);
+}
+
+void FolderTree::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (hasFocus()) PaintFocusFrame(*viewport(), viewport()->rect());
+}
+
+void FolderTree::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  viewport()->update();
+}
+
+void FolderTree::focusOutEvent(QFocusEvent* event) {
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
 }
 
 void FolderTree::CurrentChanged(const QModelIndex& current) {
-  if (!current.isValid()) return;
+  // The current folder is being removed: the view's pick of a neighbour is
+  // nobody's choice.
+  if (current_going_ || !current.isValid()) return;
   const std::string path = QDir::cleanPath(model_.filePath(current)).toStdString();
   if (path == path_) return;
   if (!QDir(QString::fromStdString(path)).isReadable()) {
@@ -149,6 +328,31 @@ QStringList PictureFileList::ListedNames() const {
   QStringList names;
   for (int row = 0; row < count(); ++row) names.push_back(item(row)->text());
   return names;
+}
+
+void PictureFileList::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      currentItem() != nullptr) {
+    if (!event->isAutoRepeat()) emit entered();
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void PictureFileList::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (hasFocus()) PaintFocusFrame(*viewport(), viewport()->rect());
+}
+
+void PictureFileList::focusInEvent(QFocusEvent* event) {
+  QListWidget::focusInEvent(event);
+  viewport()->update();
+}
+
+void PictureFileList::focusOutEvent(QFocusEvent* event) {
+  QListWidget::focusOutEvent(event);
+  viewport()->update();
 }
 
 std::string PictureFileList::SelectedName() const {

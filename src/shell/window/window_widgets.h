@@ -28,10 +28,16 @@ class ClickableLabel final : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Draws the keyboard focus of `widget` (which has it) as a frame of the
+// highlight colour, two pixels wide, just inside `frame`.
+void PaintFocusFrame(QWidget& widget, const QRect& frame);
+
 // A push button whose caption wraps inside the button. The caption itself
 // (text()) stays exactly as set; for drawing, every run of three or more
 // blanks counts as a line break, so "  СТАРТ   (Создаём  файл  GIF) " shows
-// "СТАРТ" centred above "(Создаём  файл  GIF)".
+// "СТАРТ" centred above "(Создаём  файл  GIF)". The face is flat, exactly
+// the palette's Button colour inside a raised (pressed: sunken) bevel, and
+// the keyboard focus shows as a dotted frame around the caption.
 class CaptionButton final : public QPushButton {
   Q_OBJECT
  public:
@@ -42,6 +48,20 @@ class CaptionButton final : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture box (Picture1, Picture2): its picture pixel for pixel inside a
+// sunken frame; with the keyboard focus the frame turns to the highlight
+// colour, the picture untouched.
+class PictureBox final : public QLabel {
+  Q_OBJECT
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 // Drive1: a combo box of drive roots (mounted volumes). Reports every change
@@ -67,6 +87,13 @@ class DriveCombo final : public QComboBox, public DriveList {
 // the path's folder current. Choosing another folder in the tree (mouse or
 // keyboard) or SetPath with a new path reports the change through
 // `on_change`. Hidden folders are not listed.
+//
+// The current folder is kept in view: expanded down to it and scrolled to it
+// (its name whole) whenever the program shows a path, and again as the
+// folders on its way are listed, until the user scrolls or clicks in the tree
+// himself. When the current folder (or a folder above it) disappears, the
+// tree never takes the neighbour the view would move to: it shows the
+// nearest folder above that still exists and reports that change.
 class FolderTree final : public QTreeView, public FolderList {
   Q_OBJECT
  public:
@@ -79,18 +106,38 @@ class FolderTree final : public QTreeView, public FolderList {
   std::string Path() const override { return path_; }
   bool SetPath(const std::string& path) override;
 
+ protected:
+  // The keyboard focus shows as a frame inside the view.
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void ShowPath();
   void CurrentChanged(const QModelIndex& current);
+  // Expands down to the current folder, makes the column wide enough for its
+  // name and scrolls so that it is in view.
+  void KeepCurrentInView();
+  // Rows about to go: is the current folder, or one above it, among them?
+  void RowsAboutToGo(const QModelIndex& parent, int first, int last);
+  void FallBackToExistingFolder();
 
   QFileSystemModel model_;
   std::vector<std::string> drives_;
   std::string path_;
   std::function<void()> on_change_;
+  bool follow_current_ = false;    // keep the current folder in view while listing
+  bool current_going_ = false;     // the model is removing the current folder
+  bool follow_scheduled_ = false;  // KeepCurrentInView is queued
 };
 
 // File1: the picture files of one folder (PictureFilesIn). Re-listing the
-// folder keeps the selected name selected when it is still there.
+// folder keeps the selected name selected when it is still there. Enter (or
+// Return) on an entry reports `entered`, as a double click on it would be.
 class PictureFileList final : public QListWidget, public FileList {
   Q_OBJECT
  public:
@@ -99,6 +146,16 @@ class PictureFileList final : public QListWidget, public FileList {
   void SetFolder(const std::string& folder) override;
   std::string SelectedName() const override;
   const std::string& folder() const { return folder_; }
+
+ signals:
+  void entered();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  // The keyboard focus shows as a frame inside the list, also when empty.
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QStringList ListedNames() const;

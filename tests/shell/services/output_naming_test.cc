@@ -339,6 +339,7 @@ TEST(NamingOnDisk, AfterARunTheNextNumberIsProposed) {
 }
 
 struct PatternCase {
+  const char* label;
   const char* name;
   bool listed;
 };
@@ -348,14 +349,21 @@ TEST_P(PicturePattern, MatchesGifIgnoringCase) {
   EXPECT_EQ(MatchesPicturePattern(QString::fromUtf8(GetParam().name)), GetParam().listed)
       << GetParam().name;
 }
-INSTANTIATE_TEST_SUITE_P(
-    Table, PicturePattern,
-    ::testing::Values(PatternCase{"a.gif", true}, PatternCase{"b.GIF.bak", true},
-                      PatternCase{"Phone_1.GIF", true}, PatternCase{"c.Gif", true},
-                      PatternCase{".gif", true}, PatternCase{"x.gifs", true},
-                      PatternCase{"Картинка.gif", true}, PatternCase{"x.png", false},
-                      PatternCase{"gif", false}, PatternCase{"a.gi", false},
-                      PatternCase{"a_gif", false}, PatternCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Table, PicturePattern,
+                         ::testing::Values(PatternCase{"lower case", "a.gif", true},
+                                           PatternCase{"more after the extension", "b.GIF.bak",
+                                                       true},
+                                           PatternCase{"a proposal", "Phone_1.GIF", true},
+                                           PatternCase{"mixed case", "c.Gif", true},
+                                           PatternCase{"only the extension", ".gif", true},
+                                           PatternCase{"longer extension", "x.gifs", true},
+                                           PatternCase{"Cyrillic name", "Картинка.gif", true},
+                                           PatternCase{"another extension", "x.png", false},
+                                           PatternCase{"no point", "gif", false},
+                                           PatternCase{"shorter extension", "a.gi", false},
+                                           PatternCase{"underscore for the point", "a_gif", false},
+                                           PatternCase{"empty", "", false}),
+                         LabelName<PatternCase>);
 
 TEST(PictureFiles, ListsOrdinaryVisibleFilesMatchingThePattern) {
   TestFolder disk;

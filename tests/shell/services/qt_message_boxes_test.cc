@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace zorella {
 namespace {
@@ -18,6 +21,13 @@ struct SeenBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   int button_count = 0;
+  // How the text lies: the label's line breaking, its width and the width
+  // of the text's widest line in its font, the box's and its screen's width.
+  bool word_wrap = true;
+  int label_width = 0;
+  int widest_line = 0;
+  int box_width = 0;
+  int screen_width = 0;
 };
 
 // Shows the box through QtMessageBoxes and closes it with its OK button once
@@ -37,6 +47,16 @@ SeenBox ShowAndPressOk(const std::string& title, const std::string& text, Messag
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
     seen.button_count = box->buttons().size();
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+      seen.word_wrap = label->wordWrap();
+      seen.label_width = label->contentsRect().width();
+      const QFontMetrics metrics(label->font());
+      for (const QString& line : box->text().split('\n')) {
+        seen.widest_line = std::max(seen.widest_line, metrics.horizontalAdvance(line));
+      }
+    }
+    seen.box_width = box->frameGeometry().width();
+    seen.screen_width = box->screen()->availableGeometry().width();
     box->button(QMessageBox::Ok)->click();
   });
   poll.start();
@@ -71,6 +91,33 @@ TEST(QtMessageBoxes, AnHtmlLookingPathIsShownAsPlainText) {
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.text, QString("В этой папке уже есть такой файл :\n/tmp/<b>x</b>.GIF."));
+}
+
+TEST(QtMessageBoxes, EveryLineStaysOneLineWhereTheScreenAllows) {
+  // Lines wider than the 500 pixels at which a plain QMessageBox breaks
+  // them, but narrower than the screen.
+  for (const char* text :
+       {"Ширина и высота картинок должны быть не меньше, чем 10 пикселей.",
+        "  Программа \"Зорелла-1\" создаёт неподвижные и анимированные графические\r\n"
+        "  Если вы ставите птичку \"Повторить предыдущий рисунок\", вы можете повторить"}) {
+    const SeenBox seen = ShowAndPressOk("Ошибочка", text, MessageIcon::kExclamation);
+    ASSERT_TRUE(seen.seen);
+    ASSERT_LT(seen.widest_line + 100, seen.screen_width) << "the case must fit the screen";
+    EXPECT_FALSE(seen.word_wrap) << text;
+    EXPECT_LE(seen.widest_line, seen.label_width) << text;
+    EXPECT_LE(seen.box_width, seen.screen_width);
+  }
+}
+
+TEST(QtMessageBoxes, LinesWiderThanTheScreenBreakWithinIt) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "слово ";
+  text += text + text;  // far wider than any screen of the test
+  const SeenBox seen = ShowAndPressOk("Как работать с программой", text, MessageIcon::kInformation);
+  ASSERT_TRUE(seen.seen);
+  ASSERT_GT(seen.widest_line, seen.screen_width);
+  EXPECT_TRUE(seen.word_wrap);
+  EXPECT_LE(seen.box_width, seen.screen_width);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace zorella {
 
 // A temporary folder removed with everything in it.
@@ -25,27 +27,7 @@ class TestFolder {
   QTemporaryDir dir_;
 };
 
-}  // namespace zorella
-
-#include <gtest/gtest.h>
-
-namespace zorella {
-
-// Names a case of a table after its `label`: letters and digits kept, every
-// other run of characters one underscore.
-template <class Case>
-std::string LabelName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.label; *p != '\0'; ++p) {
-    const unsigned char c = *p;
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      name += static_cast<char>(c);
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  while (!name.empty() && name.back() == '_') name.pop_back();
-  return name;
-}
+// Names a case of a table after its `label`.
+using test_support::LabelName;
 
 }  // namespace zorella

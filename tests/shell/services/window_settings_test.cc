@@ -95,6 +95,7 @@ TEST(StartupSettings, MobileClearAndSizeComeBackAsStored) {
 }
 
 struct StoredValueCase {
+  const char* label;
   const char* section;
   const char* key;
   const char* stored;
@@ -126,38 +127,52 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StoredValue,
     ::testing::Values(
         // "col" is raw text, whatever it holds.
-        StoredValueCase{"tem1", "col", "", ""}, StoredValueCase{"tem1", "col", "abc", "abc"},
-        StoredValueCase{"tem1", "col", " 2.9", " 2.9"},
+        StoredValueCase{"col empty", "tem1", "col", "", ""},
+        StoredValueCase{"col letters", "tem1", "col", "abc", "abc"},
+        StoredValueCase{"col blank and fraction", "tem1", "col", " 2.9", " 2.9"},
         // "px" is raw text when it reads as a number, else the default.
-        StoredValueCase{"tem1", "px", "0200", "0200"}, StoredValueCase{"tem1", "px", "", "200"},
-        StoredValueCase{"tem1", "px", "abc", "200"},
-        StoredValueCase{"tem1", "px", " 12px", " 12px"}, StoredValueCase{"tem1", "px", "-5", "-5"},
-        StoredValueCase{"tem1", "px", ".5", ".5"}, StoredValueCase{"tem1", "px", "&H1F", "&H1F"},
-        StoredValueCase{"tem1", "px", "&Hz", "200"}, StoredValueCase{"tem1", "px", "+", "200"},
-        StoredValueCase{"tem1", "px", "   ", "200"},
+        StoredValueCase{"px leading zero", "tem1", "px", "0200", "0200"},
+        StoredValueCase{"px empty", "tem1", "px", "", "200"},
+        StoredValueCase{"px letters", "tem1", "px", "abc", "200"},
+        StoredValueCase{"px number then letters", "tem1", "px", " 12px", " 12px"},
+        StoredValueCase{"px negative", "tem1", "px", "-5", "-5"},
+        StoredValueCase{"px point first", "tem1", "px", ".5", ".5"},
+        StoredValueCase{"px hex", "tem1", "px", "&H1F", "&H1F"},
+        StoredValueCase{"px hex without digits", "tem1", "px", "&Hz", "200"},
+        StoredValueCase{"px lone plus", "tem1", "px", "+", "200"},
+        StoredValueCase{"px blanks only", "tem1", "px", "   ", "200"},
         // The boxes: 0 or 1, else checked.
-        StoredValueCase{"tem1", "mob", "0", "0"}, StoredValueCase{"tem1", "mob", " 1 ", "1"},
-        StoredValueCase{"tem1", "mob", "x", "1"}, StoredValueCase{"tem1", "mob", "", "1"},
-        StoredValueCase{"tem1", "mob", "2", "1"}, StoredValueCase{"met1", "ope", "0", "0"},
-        StoredValueCase{"met1", "ope", "yes", "1"}, StoredValueCase{"met1", "ope", "-1", "1"},
+        StoredValueCase{"mob 0", "tem1", "mob", "0", "0"},
+        StoredValueCase{"mob 1 between blanks", "tem1", "mob", " 1 ", "1"},
+        StoredValueCase{"mob letter", "tem1", "mob", "x", "1"},
+        StoredValueCase{"mob empty", "tem1", "mob", "", "1"},
+        StoredValueCase{"mob 2", "tem1", "mob", "2", "1"},
+        StoredValueCase{"ope 0", "met1", "ope", "0", "0"},
+        StoredValueCase{"ope yes", "met1", "ope", "yes", "1"},
+        StoredValueCase{"ope minus 1", "met1", "ope", "-1", "1"},
         // The position: a number (rounded), else the default.
-        StoredValueCase{"tem1", "lef", "1500", "1500"},
-        StoredValueCase{"tem1", "lef", "1500.6", "1501"},
-        StoredValueCase{"tem1", "lef", "abc", "3500"}, StoredValueCase{"tem1", "lef", "", "3500"},
-        StoredValueCase{"tem1", "lef", "1e99", "3500"},
-        StoredValueCase{"tem1", "top", "12x", "3000"}, StoredValueCase{"tem1", "top", "0", "0"}));
+        StoredValueCase{"lef whole", "tem1", "lef", "1500", "1500"},
+        StoredValueCase{"lef rounded", "tem1", "lef", "1500.6", "1501"},
+        StoredValueCase{"lef letters", "tem1", "lef", "abc", "3500"},
+        StoredValueCase{"lef empty", "tem1", "lef", "", "3500"},
+        StoredValueCase{"lef out of range", "tem1", "lef", "1e99", "3500"},
+        StoredValueCase{"top number then letter", "tem1", "top", "12x", "3000"},
+        StoredValueCase{"top 0", "tem1", "top", "0", "0"}),
+    LabelName<StoredValueCase>);
 
 // The run's number reader skips blanks (space, tab, line feed) inside the
 // number too, so a stored size that it reads is a number here as well.
-INSTANTIATE_TEST_SUITE_P(BlanksInsideTheNumber, StoredValue,
-                         ::testing::Values(StoredValueCase{"tem1", "px", "- 5", "- 5"},
-                                           StoredValueCase{"tem1", "px", "+ 300", "+ 300"},
-                                           StoredValueCase{"tem1", "px", ". 5", ". 5"},
-                                           StoredValueCase{"tem1", "px", "& H1F", "& H1F"},
-                                           StoredValueCase{"tem1", "px", "&H 1F", "&H 1F"},
-                                           StoredValueCase{"tem1", "px", "\n200", "\n200"},
-                                           StoredValueCase{"tem1", "px", "- x", "200"},
-                                           StoredValueCase{"tem1", "px", "+ \n", "200"}));
+INSTANTIATE_TEST_SUITE_P(
+    BlanksInsideTheNumber, StoredValue,
+    ::testing::Values(StoredValueCase{"after the minus", "tem1", "px", "- 5", "- 5"},
+                      StoredValueCase{"after the plus", "tem1", "px", "+ 300", "+ 300"},
+                      StoredValueCase{"after the point", "tem1", "px", ". 5", ". 5"},
+                      StoredValueCase{"after the ampersand", "tem1", "px", "& H1F", "& H1F"},
+                      StoredValueCase{"after the base", "tem1", "px", "&H 1F", "&H 1F"},
+                      StoredValueCase{"line feed first", "tem1", "px", "\n200", "\n200"},
+                      StoredValueCase{"minus blank letter", "tem1", "px", "- x", "200"},
+                      StoredValueCase{"plus blank line feed", "tem1", "px", "+ \n", "200"}),
+    LabelName<StoredValueCase>);
 
 TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
   MemorySettingsStore store;
@@ -167,6 +182,7 @@ TEST(StartupSettings, OnlyTheSectionsOfTheProgramAreRead) {
 }
 
 struct ConversionCase {
+  const char* label;
   int value;
   double dpi;
   int expected;
@@ -177,22 +193,27 @@ TEST_P(TwipsToPixelsTable, Rounds) {
   EXPECT_EQ(TwipsToPixels(GetParam().value, GetParam().dpi), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, TwipsToPixelsTable,
-                         ::testing::Values(ConversionCase{15, 96, 1}, ConversionCase{3500, 96, 233},
-                                           ConversionCase{3000, 96, 200},
-                                           ConversionCase{3000, 144, 300},
-                                           ConversionCase{-48000, 96, -3200},
-                                           ConversionCase{8040, 96, 536},
-                                           ConversionCase{4305, 96, 287}));
+                         ::testing::Values(ConversionCase{"15 at 96 dpi", 15, 96, 1},
+                                           ConversionCase{"3500 at 96 dpi", 3500, 96, 233},
+                                           ConversionCase{"3000 at 96 dpi", 3000, 96, 200},
+                                           ConversionCase{"3000 at 144 dpi", 3000, 144, 300},
+                                           ConversionCase{"minus 48000 at 96 dpi", -48000, 96,
+                                                          -3200},
+                                           ConversionCase{"8040 at 96 dpi", 8040, 96, 536},
+                                           ConversionCase{"4305 at 96 dpi", 4305, 96, 287}),
+                         LabelName<ConversionCase>);
 
 class PixelsToTwipsTable : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(PixelsToTwipsTable, Rounds) {
   EXPECT_EQ(PixelsToTwips(GetParam().value, GetParam().dpi), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PixelsToTwipsTable,
-                         ::testing::Values(ConversionCase{1, 96, 15}, ConversionCase{233, 96, 3495},
-                                           ConversionCase{300, 144, 3000},
-                                           ConversionCase{-20, 96, -300},
-                                           ConversionCase{100, 120, 1200}));
+                         ::testing::Values(ConversionCase{"1 at 96 dpi", 1, 96, 15},
+                                           ConversionCase{"233 at 96 dpi", 233, 96, 3495},
+                                           ConversionCase{"300 at 144 dpi", 300, 144, 3000},
+                                           ConversionCase{"minus 20 at 96 dpi", -20, 96, -300},
+                                           ConversionCase{"100 at 120 dpi", 100, 120, 1200}),
+                         LabelName<ConversionCase>);
 
 struct PositionCase {
   const char* label;
@@ -276,6 +297,66 @@ INSTANTIATE_TEST_SUITE_P(
                      1440,
                      1440}),
     LabelName<PositionCase>);
+
+struct WholeFrameCase {
+  const char* label;
+  std::vector<QRect> screens;
+  QRect frame;
+  QPoint expected;
+};
+
+class WholeFrame : public ::testing::TestWithParam<WholeFrameCase> {};
+
+TEST_P(WholeFrame, LiesOnOneScreen) {
+  const WholeFrameCase& c = GetParam();
+  FixedScreenGeometry screens;
+  screens.areas = c.screens;
+  screens.primary = c.screens.empty() ? QRect(0, 0, 640, 480) : c.screens.front();
+  const QPoint corner = WholeOnOneScreen(c.frame, screens);
+  EXPECT_EQ(corner, c.expected) << c.label;
+}
+
+// A 1280 x 1024 screen, and the same at scale 2 (640 x 512 in the window
+// system's pixels); the window 536 x 287 with a 4-pixel border and a 20-pixel
+// title bar, or twice as large.
+const QRect kScreen(0, 0, 1280, 1024);
+const QRect kScreenAtScale2(0, 0, 640, 512);
+const QRect kSecond(1280, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeFrame,
+    ::testing::Values(
+        WholeFrameCase{
+            "wholly on the screen", {kScreen}, QRect(233, 200, 544, 311), QPoint(233, 200)},
+        WholeFrameCase{"right third off at scale 2",
+                       {kScreenAtScale2},
+                       QRect(233, 200, 544, 311),
+                       QPoint(96, 200)},
+        WholeFrameCase{"bottom off", {kScreen}, QRect(100, 900, 544, 311), QPoint(100, 713)},
+        WholeFrameCase{"left and top off", {kScreen}, QRect(-50, -10, 544, 311), QPoint(0, 0)},
+        WholeFrameCase{
+            "larger than the screen", {kScreenAtScale2}, QRect(10, 10, 1080, 600), QPoint(0, 0)},
+        WholeFrameCase{"across two screens: onto the one it covers most",
+                       {kScreen, kSecond},
+                       QRect(1100, 100, 544, 311),
+                       QPoint(1280, 100)},
+        WholeFrameCase{"across two screens, more on the first",
+                       {kScreen, kSecond},
+                       QRect(900, 100, 544, 311),
+                       QPoint(736, 100)},
+        WholeFrameCase{"wholly on the second screen",
+                       {kScreen, kSecond},
+                       QRect(2000, 500, 544, 311),
+                       QPoint(2000, 500)},
+        WholeFrameCase{"on no screen: onto the primary",
+                       {kScreen, kSecond},
+                       QRect(5000, 5000, 544, 311),
+                       QPoint(736, 713)},
+        WholeFrameCase{"screen with a task bar at the top",
+                       {QRect(0, 30, 1280, 994)},
+                       QRect(100, 0, 544, 311),
+                       QPoint(100, 30)}),
+    LabelName<WholeFrameCase>);
 
 TEST(WindowFits, NeedsTheTitleBarOnOneScreen) {
   FixedScreenGeometry screens;

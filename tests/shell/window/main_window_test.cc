@@ -2,6 +2,7 @@
 // platform, over recording doubles.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "music/short_message.h"
 #include "shared/project_info.h"
+#include "shell/services/window_settings.h"
 #include "shell/window/progress_bitmap.h"
 #include "window_test_support.h"
 
@@ -77,6 +79,15 @@ class MainWindowTest : public QObject {
   void FolderAndDriveListsMoveTheOutputFolder();
   void ClosingDuringARunStoresAndEndsWithoutAFile();
   void AboutDuringARunKeepsTheOverallBarUntilTheEnd();
+  void StartButtonIsFlatInEachOfItsColours();
+  void EveryTabStopShowsItsFocus();
+  void EnterPressesTheFocusedButtonAndOpensTheFileEntry();
+  void CurrentFolderIsInViewAtStartAndAfterAChange();
+  void VanishedFolderWhileIdleGivesTheParentNotASibling();
+  void VanishedFolderJustBeforeStartIsRefusedAndNothingWritten();
+  void WholeWindowOnOneScreen_data();
+  void WholeWindowOnOneScreen();
+  void EveryCaptionFitsItsControl();
 };
 
 void MainWindowTest::FirstStartShowsTheDefaults() {
@@ -771,6 +782,314 @@ void MainWindowTest::AboutDuringARunKeepsTheOverallBarUntilTheEnd() {
   QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});    // the completion message
   QVERIFY(QFileInfo::exists(QDir(rig.folder.path()).filePath("Phone_1.GIF")));
   QVERIFY(window.timer3().isActive());  // the tune plays on
+}
+
+void MainWindowTest::StartButtonIsFlatInEachOfItsColours() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  Control(window, "Command2")->setFocus();  // no focus frame on START
+  auto* start = Control<QPushButton>(window, "Command1");
+  for (StartButtonColour colour : {StartButtonColour::kIdle, StartButtonColour::kInfoBackground,
+                                   StartButtonColour::kBlink, StartButtonColour::kIdle}) {
+    window.SetStartColour(colour);
+    const QColor expected = start->palette().color(QPalette::Button);
+    const QImage face = start->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Inside the bevel, the rows above and below the caption and the
+    // columns beside it: one colour, the exact one.
+    const QRect inner = QRect(QPoint(0, 0), face.size()).adjusted(4, 4, -5, -5);
+    int wrong = 0;
+    for (int x = inner.left(); x <= inner.right(); ++x) {
+      for (int y : {inner.top(), inner.top() + 1, inner.bottom() - 1, inner.bottom()}) {
+        if (QColor(face.pixel(x, y)) != expected) ++wrong;
+      }
+    }
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+      for (int x : {inner.left(), inner.left() + 1, inner.right() - 1, inner.right()}) {
+        if (QColor(face.pixel(x, y)) != expected) ++wrong;
+      }
+    }
+    QVERIFY2(wrong == 0,
+             qPrintable(QString("%1 pixels differ from %2").arg(wrong).arg(expected.name())));
+  }
+  QCOMPARE(start->palette().color(QPalette::Button), QColor(255, 255, 238));
+}
+
+void MainWindowTest::EveryTabStopShowsItsFocus() {
+  WindowRig rig;
+  QFile picture(QDir(rig.folder.path()).filePath("Phone_1.GIF"));
+  QVERIFY(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  MainWindow& window = rig.Make();
+  Control(window, "Check4")->setEnabled(true);  // as after the first press
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QTRY_COMPARE(QApplication::focusWidget(), Control(window, "Command1"));
+
+  const QStringList stops = {"Command1", "Command2",   "Command3",  "Text2",  "Check1",
+                             "Text1",    "Check2",     "Drive1",    "Dir1",   "File1",
+                             "Check4",   "Text3",      "Command4",  "Check5", "Picture1",
+                             "Picture2", "SliderAnv1", "SliderAnv2"};
+  const auto image = [&](const QString& name) {
+    return window.findChild<QWidget*>(name)->grab().toImage();
+  };
+  QMap<QString, QImage> focused;
+  QMap<QString, QImage> unfocused;
+  focused["Command1"] = image("Command1");
+  for (int i = 1; i < stops.size(); ++i) {
+    unfocused[stops[i]] = image(stops[i]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
+    focused[stops[i]] = image(stops[i]);
+  }
+  unfocused["Command1"] = image("Command1");
+  for (const QString& name : stops) {
+    QVERIFY2(focused[name] != unfocused[name], qPrintable(name + " shows no focus"));
+  }
+
+  Click(window, "Command3");
+  for (const char* name : {"Command7", "Command4"}) {
+    QWidget* control = Control(window, name);
+    Control(window, name == QLatin1String("Command7") ? "Command4" : "Command7")
+        ->setFocus(Qt::TabFocusReason);
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    QVERIFY2(control->grab().toImage() != before, name);
+  }
+}
+
+void MainWindowTest::EnterPressesTheFocusedButtonAndOpensTheFileEntry() {
+  WindowRig rig;
+  rig.Store("met1", "ope", "0");
+  const QDir folder(rig.folder.path());
+  QFile picture(folder.filePath("Phone_1.GIF"));
+  QVERIFY(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  MainWindow& window = rig.Make();
+  Control<QLineEdit>(window, "Text2")->setText("16");
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+
+  const auto press_on = [&](const char* name, Qt::Key key) {
+    QWidget* control = Control(window, name);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QTest::keyClick(QApplication::focusWidget(), key);
+  };
+  press_on("Command2", Qt::Key_Return);
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].icon, MessageIcon::kInformation);
+
+  press_on("Command1", Qt::Key_Enter);
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{2});
+  QCOMPARE(rig.boxes.boxes[1].title, std::string("Зорелла-1 - Ура!"));
+  QVERIFY(QFileInfo(folder.filePath("Phone_2.GIF")).size() > 0);
+
+  // An entry made current with the keyboard, not clicked.
+  auto* files = Control<PictureFileList>(window, "File1");
+  QCOMPARE(files->count(), 2);
+  files->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(files->hasFocus());
+  QTest::keyClick(files, Qt::Key_Down);
+  QTest::keyClick(files, Qt::Key_Down);
+  QCOMPARE(files->currentRow(), 1);
+  QTest::keyClick(files, Qt::Key_Return);
+  QCOMPARE(rig.opener.files,
+           std::vector<std::string>{Utf8(folder.filePath(files->item(1)->text()))});
+
+  press_on("Command4", Qt::Key_Return);
+  QVERIFY(window.unloaded());
+}
+
+namespace {
+
+// The folder of the tree's current row is `path`, and the row is in view:
+// wholly between the top and the bottom, and its name either wholly in view
+// or, when longer than the view, starting at its left edge.
+bool CurrentFolderInView(FolderTree& tree, const QString& path) {
+  const QModelIndex current = tree.currentIndex();
+  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  if (!current.isValid()) return false;
+  if (QDir::cleanPath(model->filePath(current)) != QDir::cleanPath(path)) return false;
+  const QRect shown = tree.visualRect(current);
+  const QRect view = tree.viewport()->rect();
+  const bool rows =
+      shown.height() > 0 && shown.top() >= view.top() && shown.bottom() <= view.bottom();
+  const bool name = shown.left() >= view.left() &&
+                    (shown.right() <= view.right() + 1 || shown.left() == view.left());
+  return rows && name;
+}
+
+// Every folder from `top` down to `path`'s parent is listed whole by the tree.
+bool ListedDownTo(FolderTree& tree, const QString& top, const QString& path) {
+  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  for (QString folder = QFileInfo(path).path(); folder.startsWith(top);
+       folder = QFileInfo(folder).path()) {
+    const int on_disk = QDir(folder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
+    if (model->rowCount(model->index(folder)) != on_disk) return false;
+    if (folder == top) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MainWindowTest::CurrentFolderIsInViewAtStartAndAfterAChange() {
+  WindowRig rig;
+  const QDir drive(rig.folder.path());
+  // Many folders before the output folder at every level, so that it lies
+  // far below the first rows.
+  for (const char* level : {"", "Обои/", "Обои/Телефон/"}) {
+    for (int i = 0; i < 25; ++i) {
+      QVERIFY(
+          drive.mkpath(QString("%1a%2").arg(QString::fromUtf8(level)).arg(i, 2, 10, QChar('0'))));
+    }
+  }
+  const QString deep = drive.filePath("Обои/Телефон/Картинки для рабочего стола");
+  const QString other = drive.filePath("Обои/a24");
+  QVERIFY(drive.mkpath(deep));
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.Store("tem1", "put", Utf8(deep));
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* tree = Control<FolderTree>(window, "Dir1");
+  QTRY_VERIFY(ListedDownTo(*tree, drive.path(), deep));
+  QTRY_VERIFY(CurrentFolderInView(*tree, deep));
+
+  // A change made by the program (a click in the file list brings the tree
+  // back to the output folder): in view again once listed.
+  tree->scrollToTop();
+  QVERIFY(tree->SetPath(Utf8(other)));
+  QTRY_VERIFY(CurrentFolderInView(*tree, other));
+  QVERIFY(tree->SetPath(Utf8(deep)));
+  QTRY_VERIFY(ListedDownTo(*tree, drive.path(), deep));
+  QTRY_VERIFY(CurrentFolderInView(*tree, deep));
+  QCOMPARE(window.naming().output_folder(), Utf8(deep));
+}
+
+void MainWindowTest::VanishedFolderWhileIdleGivesTheParentNotASibling() {
+  WindowRig rig;
+  const QDir drive(rig.folder.path());
+  for (const char* name : {"base/aaa", "base/out", "base/zzz"}) QVERIFY(drive.mkpath(name));
+  const QString base = drive.filePath("base");
+  const QString out = drive.filePath("base/out");
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.Store("tem1", "put", Utf8(out));
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* tree = Control<FolderTree>(window, "Dir1");
+  QTRY_VERIFY(ListedDownTo(*tree, drive.path(), out));
+  QCOMPARE(Text(window, "Text3"), QDir(out).filePath("Phone_1.GIF"));
+
+  QVERIFY(QDir(out).removeRecursively());
+  QTRY_VERIFY(window.naming().output_folder() != Utf8(out));
+  QCOMPARE(window.naming().output_folder(), Utf8(base));
+  QCOMPARE(tree->Path(), Utf8(base));
+  QCOMPARE(Text(window, "Text3"), QDir(base).filePath("Phone_1.GIF"));
+  QCOMPARE(Control<PictureFileList>(window, "File1")->folder(), Utf8(base));
+  QTRY_VERIFY(CurrentFolderInView(*tree, base));
+  // And it stays there: nothing moves it on to a neighbour afterwards.
+  QTRY_VERIFY(ListedDownTo(*tree, drive.path(), drive.filePath("base/aaa")));
+  QCOMPARE(window.naming().output_folder(), Utf8(base));
+
+  Click(window, "Command4");
+  QCOMPARE(rig.Stored("tem1", "put"), Utf8(base));
+}
+
+void MainWindowTest::VanishedFolderJustBeforeStartIsRefusedAndNothingWritten() {
+  WindowRig rig;
+  rig.Store("met1", "ope", "0");
+  rig.Store("tem1", "px", "16");
+  const QDir drive(rig.folder.path());
+  for (const char* name : {"base/aaa", "base/out", "base/zzz"}) QVERIFY(drive.mkpath(name));
+  const QString base = drive.filePath("base");
+  const QString out = drive.filePath("base/out");
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.Store("tem1", "put", Utf8(out));
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* tree = Control<FolderTree>(window, "Dir1");
+  QTRY_VERIFY(ListedDownTo(*tree, drive.path(), out));
+
+  // Gone, and START pressed before the window has heard of it.
+  QVERIFY(QDir(out).removeRecursively());
+  Click(window, "Command1");
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].title, std::string("Ошибка"));
+  QVERIFY2(rig.boxes.boxes[0].text.rfind(
+               "Не удалось создать файл :\r\n" + Utf8(QDir(out).filePath("Phone_1.GIF")), 0) == 0,
+           rig.boxes.boxes[0].text.c_str());
+  for (const char* folder : {"base", "base/aaa", "base/zzz"}) {
+    QCOMPARE(QDir(drive.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+  // The window then shows where the next START writes: the parent.
+  QTRY_COMPARE(window.naming().output_folder(), Utf8(base));
+  QCOMPARE(Text(window, "Text3"), QDir(base).filePath("Phone_1.GIF"));
+}
+
+void MainWindowTest::WholeWindowOnOneScreen_data() {
+  QTest::addColumn<QRect>("screen");
+  QTest::addColumn<QString>("left");
+  QTest::addColumn<QString>("top");
+  QTest::addColumn<QPoint>("expected");
+  // 640 x 512: a 1280 x 1024 screen at scale 2.
+  QTest::newRow("default at scale 2") << QRect(0, 0, 640, 512) << "3500"
+                                      << "3000" << QPoint(104, 200);
+  QTest::newRow("bottom off") << QRect(0, 0, 1280, 1024) << "3000"
+                              << "14000" << QPoint(200, 737);
+  QTest::newRow("on the screen stays") << QRect(0, 0, 1280, 1024) << "1500"
+                                       << "750" << QPoint(100, 50);
+}
+
+void MainWindowTest::WholeWindowOnOneScreen() {
+  QFETCH(QRect, screen);
+  QFETCH(QString, left);
+  QFETCH(QString, top);
+  QFETCH(QPoint, expected);
+  WindowRig rig;
+  rig.screens.areas = {screen};
+  rig.screens.primary = screen;
+  rig.Store("tem1", "lef", Utf8(left));
+  rig.Store("tem1", "top", Utf8(top));
+  MainWindow& window = rig.Make();
+  QCOMPARE(window.pos(), expected);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(screen.contains(window.frameGeometry()));
+  // Where it was put (with its frame) is what is stored.
+  const QPoint shown = window.pos();
+  Click(window, "Command4");
+  QCOMPARE(QString::fromStdString(rig.Stored("tem1", "lef")),
+           QString::number(shown == expected && expected == QPoint(100, 50)
+                               ? 1500
+                               : PixelsToTwips(shown.x(), 96)));
+  QCOMPARE(QString::fromStdString(rig.Stored("tem1", "top")),
+           QString::number(shown == expected && expected == QPoint(100, 50)
+                               ? 750
+                               : PixelsToTwips(shown.y(), 96)));
+}
+
+void MainWindowTest::EveryCaptionFitsItsControl() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QStringList misfits = CaptionMisfits(window);
+  // The widest texts of a run and of the About screen.
+  window.SetFrameText("Создаётся картинка  №  100");
+  window.SetPercentText("100 %  готово");
+  window.SetStartCaption("СТОП");
+  misfits << CaptionMisfits(window);
+  Click(window, "Command3");
+  misfits << CaptionMisfits(window);
+  QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join("; ")));
 }
 
 QTEST_MAIN(MainWindowTest)

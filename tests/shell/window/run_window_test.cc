@@ -177,7 +177,7 @@ class WindowRunTest : public ::testing::Test {
     EXPECT_EQ(window_->StartColour(), StartButtonColour::kIdle);
     EXPECT_FALSE(window_->timer1().isActive());
     EXPECT_FALSE(window_->run().run_active());
-    EXPECT_EQ(window_->windowTitle().toStdString(), kIdleWindowCaption);
+    EXPECT_EQ(window_->windowTitle().toStdString(), kWindowCaption);
   }
 
   std::vector<PixelField> ExpectedFrames(int side, int count, bool carpet) {
@@ -206,6 +206,7 @@ class WindowRunTest : public ::testing::Test {
 // --- Refused starts -----------------------------------------------------------------
 
 struct RefusalCase {
+  const char* label;
   const char* count;
   const char* size;
   std::string_view text;
@@ -227,12 +228,14 @@ TEST_P(WindowRefusalTest, OneBoxAndBackToIdleWithoutFile) {
   EXPECT_TRUE(Control<QCheckBox>("Check4")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, WindowRefusalTest,
-                         ::testing::Values(RefusalCase{"0", "200", kTooFewPicturesText},
-                                           RefusalCase{"101", "200", kTooManyPicturesText},
-                                           RefusalCase{"1", "9", kTooSmallText},
-                                           RefusalCase{"1", "1001", kTooLargeText},
-                                           RefusalCase{"150", "5", kTooManyPicturesText}));
+INSTANTIATE_TEST_SUITE_P(
+    Checks, WindowRefusalTest,
+    ::testing::Values(RefusalCase{"CountZero", "0", "200", kTooFewPicturesText},
+                      RefusalCase{"Count101", "101", "200", kTooManyPicturesText},
+                      RefusalCase{"Size9", "1", "9", kTooSmallText},
+                      RefusalCase{"Size1001", "1", "1001", kTooLargeText},
+                      RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Completed runs -------------------------------------------------------------------
 
@@ -509,6 +512,95 @@ TEST_F(WindowRunTest, HelpBoxOpenDuringARunHoldsIt) {
   EXPECT_TRUE(fs::exists(folder_.file("Phone_1.GIF")));
 }
 
+// --- The window under the boxes of a run's end -----------------------------------------------
+
+enum class WindowEnd { kStop, kClose, kFolderVanished };
+
+struct WindowEndCase {
+  const char* label;
+  WindowEnd end;
+  const char* title;
+};
+
+class WindowEndBoxTest : public WindowRunTest,
+                         public ::testing::WithParamInterface<WindowEndCase> {};
+
+// The run is blinking well into its second frame when it is stopped, the
+// window closes, or the target's folder goes away (found when the file is
+// saved): the box comes over START in its idle colour, not blinking, and
+// (but for the closing) over an idle window.
+TEST_P(WindowEndBoxTest, ComesOverAnIdleStartButton) {
+  const WindowEndCase& c = GetParam();
+  SetText("Text1", "3");
+  SetText("Text2", "40");
+  const fs::path sub = folder_.path() / "sub";
+  if (c.end == WindowEnd::kFolderVanished) {
+    fs::create_directory(sub);
+    SetText("Text3", (sub / "Phone_1.GIF").string());
+  }
+  bool acted = false;
+  DuringYields hook([&] {
+    GenerationRun& run = window_->run();
+    if (acted || !run.run_active() || run.current_frame() < 2) return;
+    acted = true;
+    run.Timer1_Timer();
+    ASSERT_NE(window_->StartColour(), StartButtonColour::kIdle);
+    switch (c.end) {
+      case WindowEnd::kStop:
+        QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
+        break;
+      case WindowEnd::kClose:
+        window_->close();
+        break;
+      case WindowEnd::kFolderVanished:
+        fs::remove_all(sub);
+        break;
+    }
+  });
+  struct Seen {
+    std::string caption;
+    QColor colour;
+    StartButtonColour face;
+    bool blinking;
+    std::string window_title;
+    std::string label7;
+    std::string label9;
+  };
+  std::vector<Seen> seen;
+  boxes_.while_open = [&](const RecordingMessageBoxes::Box&) {
+    auto* command1 = Control<QPushButton>("Command1");
+    seen.push_back({command1->text().toStdString(), command1->palette().color(QPalette::Button),
+                    window_->StartColour(), window_->timer1().isActive(),
+                    window_->windowTitle().toStdString(), LabelText("Label7"),
+                    LabelText("Label9")});
+  };
+  PressStart();
+  hook.Stop();
+
+  ASSERT_TRUE(acted);
+  ASSERT_EQ(boxes_.Titles(), std::vector<std::string>{c.title});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].colour, QColor(255, 255, 238));
+  EXPECT_EQ(seen[0].face, StartButtonColour::kIdle);
+  EXPECT_FALSE(seen[0].blinking) << "Timer1 stopped before the box";
+  if (c.end != WindowEnd::kClose) {
+    EXPECT_EQ(seen[0].caption, kStartCaption);
+    EXPECT_EQ(seen[0].window_title, kWindowCaption);
+    EXPECT_EQ(seen[0].label7, "");
+    EXPECT_EQ(seen[0].label9, "");
+  }
+  EXPECT_FALSE(window_->timer1().isActive());
+  EXPECT_TRUE(folder_.Entries().empty() || folder_.Entries() == std::vector<std::string>{"sub"});
+  EXPECT_FALSE(fs::exists(folder_.file("Phone_1.GIF")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WindowEndBoxTest,
+    ::testing::Values(WindowEndCase{"Stop", WindowEnd::kStop, "Операция прервана"},
+                      WindowEndCase{"Close", WindowEnd::kClose, "Выход из программы"},
+                      WindowEndCase{"FolderVanished", WindowEnd::kFolderVanished, "Ошибка"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- Progress display -----------------------------------------------------------------------
 
 // What the window shows while the run is suspended after a row, keyed by the
@@ -581,7 +673,7 @@ TEST_F(WindowRunTest, OpenAtEndWritesThePageAndOpensItInsteadOfTheBox) {
 
 TEST_F(WindowRunTest, KeyboardSpaceOnTheFocusedStartWritesTheFirstPicture) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    GTEST_SKIP() << "needs the X server (run under xvfb-run)";
+    GTEST_SKIP() << "needs an X server (ctest runs it as run_window_keyboard_under_x)";
   }
   // The stored "ope" is 0: the completion box, not the preview page.
   ASSERT_FALSE(Control<QCheckBox>("Check5")->isChecked());

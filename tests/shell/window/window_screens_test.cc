@@ -1,9 +1,14 @@
-// The main window on a real X server (run under xvfb-run by
-// window_xvfb_test.sh): the window maps with its caption, both screens are
-// photographed from the server, and the progress bar's pixels on the screen
-// are the bitmap's. The screenshots go into the folder named by
-// ZORELLA_SCREENSHOT_DIR.
+// The main window on a real X server with a window manager (an Xvfb of its
+// own and openbox, started by window_xvfb_test.sh at the dots per inch and
+// the scale it sets): the window maps with its caption and its whole
+// frame on the screen, both screens and a run at its frame 100 are
+// photographed from the server, every caption is measured against its
+// control, START's face is its exact colour, and at scale 1 the progress
+// bar's pixels on the screen are the bitmap's. The screenshots go into the
+// folder named by ZORELLA_SCREENSHOT_DIR; where the controls lie, into the
+// file named by ZORELLA_CONTROL_PLACES.
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -31,8 +36,11 @@ QString WindowName(WId id) {
   return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
 
+// The window as the server shows it. repaint() paints and hands the
+// pixels to the server before it returns, and the server answers the grab
+// after it has drawn them: one connection's requests are served in order.
 QImage Photograph(MainWindow& window) {
-  QTest::qWait(300);  // let the server draw what the window painted
+  window.repaint();
   return window.screen()
       ->grabWindow(window.winId())
       .toImage()
@@ -53,11 +61,59 @@ int WrongPixels(const QImage& shot, MainWindow& window, const char* bar, int ste
   return wrong;
 }
 
+// Writes "NAME X Y" for each control, X and Y the centre of the control in
+// the window, into the file named by ZORELLA_CONTROL_PLACES (when it is set):
+// window_xvfb_test.sh clicks the real program's controls there.
+bool WriteControlPlaces(MainWindow& window, const QStringList& names) {
+  const QString path = qEnvironmentVariable("ZORELLA_CONTROL_PLACES");
+  if (path.isEmpty()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  for (const QString& name : names) {
+    auto* control = window.findChild<QWidget*>(name);
+    if (control == nullptr) return false;
+    const QPoint centre = control->mapTo(&window, control->rect().center());
+    file.write(QStringLiteral("%1 %2 %3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8());
+  }
+  return file.flush();
+}
+
 QString ShotPath(const char* name) {
   const QString folder = qEnvironmentVariable("ZORELLA_SCREENSHOT_DIR", ".");
   QDir().mkpath(folder);
   return QDir(folder).filePath(QString::fromLatin1(name));
 }
+
+// The rig with the screens of this server, as the program sees them.
+void UseTheServersScreens(WindowRig& rig) {
+  const QtScreenGeometry screens;
+  rig.screens.areas = screens.AvailableAreas();
+  rig.screens.primary = screens.PrimaryArea();
+  rig.screens.dpi = screens.LogicalDpi();
+}
+
+bool FrameOnOneScreen(const MainWindow& window) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().contains(window.frameGeometry())) return true;
+  }
+  return false;
+}
+
+// START's face on the server, at scale 1: a band inside its bevel, beside
+// the caption, is all of the exact colour.
+int StartFaceWrongPixels(const QImage& shot, MainWindow& window, const QColor& colour) {
+  auto* start = window.findChild<QPushButton*>("Command1");
+  const QRect face = QRect(start->mapTo(&window, QPoint(0, 0)), start->size());
+  int wrong = 0;
+  for (int x = face.left() + 4; x <= face.right() - 4; ++x) {
+    for (int y : {face.top() + 4, face.bottom() - 4}) {
+      if (QColor(shot.pixel(x, y)) != colour) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+QString Joined(const QStringList& misfits) { return misfits.join(QStringLiteral("; ")); }
 
 }  // namespace
 
@@ -67,11 +123,13 @@ class WindowScreensTest : public QObject {
  private slots:
   void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
   void BothScreensOnTheServer();
+  void RunAtFrameHundred();
 };
 
 void WindowScreensTest::BothScreensOnTheServer() {
   // A small drive of its own, so that the lists show a neutral folder.
   WindowRig rig;
+  UseTheServersScreens(rig);
   const QDir drive(rig.folder.path());
   for (const char* folder : {"Картинки", "Обои", "Телефон"}) QVERIFY(drive.mkpath(folder));
   const QDir pictures(drive.filePath("Картинки"));
@@ -87,35 +145,60 @@ void WindowScreensTest::BothScreensOnTheServer() {
 
   QTRY_VERIFY(WindowsNamed("Зорелла-1").contains(QString::number(window.winId())));
   QCOMPARE(WindowName(window.winId()), QStringLiteral("Зорелла-1"));
+  // The window manager framed it; the whole frame lies on the screen.
+  QTRY_VERIFY(window.frameGeometry() != window.geometry());
+  QTRY_VERIFY2(FrameOnOneScreen(window),
+               qPrintable(QString("frame %1,%2 %3x%4")
+                              .arg(window.frameGeometry().x())
+                              .arg(window.frameGeometry().y())
+                              .arg(window.frameGeometry().width())
+                              .arg(window.frameGeometry().height())));
+
+  const qreal scale = window.devicePixelRatio();
+
+  QVERIFY(WriteControlPlaces(window, {"Command4"}));
 
   QImage shot = Photograph(window);
-  QCOMPARE(shot.size(), QSize(536, 287));
+  QCOMPARE(shot.size(), window.size() * scale);
   QVERIFY(shot.save(ShotPath("program-screen.png")));
-  QCOMPARE(WrongPixels(shot, window, "Picture1", 0), 0);
-  QCOMPARE(WrongPixels(shot, window, "Picture2", 0), 0);
+  QStringList misfits = CaptionMisfits(window);
+  QVERIFY2(misfits.isEmpty(), qPrintable(Joined(misfits)));
+  if (scale == 1) {
+    QCOMPARE(WrongPixels(shot, window, "Picture1", 0), 0);
+    QCOMPARE(WrongPixels(shot, window, "Picture2", 0), 0);
+    // START without its focus frame.
+    window.findChild<QWidget*>("Command2")->setFocus();
+    shot = Photograph(window);
+    QCOMPARE(StartFaceWrongPixels(shot, window, QColor(255, 255, 238)), 0);
+    window.SetStartColour(StartButtonColour::kBlink);
+    QCOMPARE(StartFaceWrongPixels(Photograph(window), window, QColor(187, 255, 255)), 0);
+    window.SetStartColour(StartButtonColour::kIdle);
 
-  // A bar part filled and a full one, as a run shows them.
-  window.ShowFrameProgress(16);
-  window.ShowOverallProgress(32);
-  shot = Photograph(window);
-  QCOMPARE(WrongPixels(shot, window, "Picture1", 16), 0);
-  QCOMPARE(WrongPixels(shot, window, "Picture2", 32), 0);
-  QVERIFY(shot.save(ShotPath("program-screen-progress.png")));
-  window.ShowFrameProgress(0);
-  window.ShowOverallProgress(0);
+    // A bar part filled and a full one, as a run shows them.
+    window.ShowFrameProgress(16);
+    window.ShowOverallProgress(32);
+    shot = Photograph(window);
+    QCOMPARE(WrongPixels(shot, window, "Picture1", 16), 0);
+    QCOMPARE(WrongPixels(shot, window, "Picture2", 32), 0);
+    QVERIFY(shot.save(ShotPath("program-screen-progress.png")));
+    window.ShowFrameProgress(0);
+    window.ShowOverallProgress(0);
+  }
 
   auto* about = window.findChild<QPushButton*>("Command3");
   QTest::mouseClick(about, Qt::LeftButton);
   QTRY_COMPARE(WindowName(window.winId()), QStringLiteral("Зорелла-1 - О программе"));
   shot = Photograph(window);
   QVERIFY(shot.save(ShotPath("about-screen.png")));
+  misfits = CaptionMisfits(window);
+  QVERIFY2(misfits.isEmpty(), qPrintable(Joined(misfits)));
   // The about text is on the surface: the printed lines leave dark pixels in
   // the band above the contact labels, where the program screen's controls
   // are hidden.
-  const QRgb background = shot.pixel(window.width() - 2, 2);
+  const QRgb background = shot.pixel(shot.width() - 2, 2);
   int text_pixels = 0;
-  for (int y = 30; y < 130; ++y) {
-    for (int x = 0; x < window.width(); ++x) {
+  for (int y = int(30 * scale); y < int(130 * scale); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
       if (shot.pixel(x, y) != background) ++text_pixels;
     }
   }
@@ -125,6 +208,44 @@ void WindowScreensTest::BothScreensOnTheServer() {
   QTest::mouseClick(back, Qt::LeftButton);
   QTRY_COMPARE(WindowName(window.winId()), QStringLiteral("Зорелла-1"));
   QVERIFY(!rig.midi.is_open());
+}
+
+void WindowScreensTest::RunAtFrameHundred() {
+  WindowRig rig;
+  UseTheServersScreens(rig);
+  rig.Store("met1", "ope", "0");
+  rig.Store("tem1", "col", "100");
+  rig.Store("tem1", "px", "10");
+  rig.Store("tem1", "mob", "0");
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // Inside the run's yields, once frame 100 is under way.
+  bool shot_taken = false;
+  QStringList misfits;
+  QString frame_text;
+  QTimer during_run;
+  during_run.setInterval(0);
+  connect(&during_run, &QTimer::timeout, [&] {
+    if (shot_taken || !window.run().run_active() || window.run().current_frame() < 100 ||
+        window.run().current_row() < 5) {
+      return;
+    }
+    shot_taken = true;
+    frame_text = window.findChild<QLabel*>("Label9")->text();
+    QVERIFY(Photograph(window).save(ShotPath("run-frame-100.png")));
+    misfits = CaptionMisfits(window);
+  });
+  during_run.start();
+  QTest::mouseClick(window.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  during_run.stop();
+
+  QVERIFY(shot_taken);
+  QCOMPARE(frame_text, QStringLiteral("Создаётся картинка  №  100"));
+  QVERIFY2(misfits.isEmpty(), qPrintable(Joined(misfits)));
+  QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].title, std::string("Зорелла-1 - Ура!"));
 }
 
 QTEST_MAIN(WindowScreensTest)

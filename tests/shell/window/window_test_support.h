@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,5 +90,75 @@ struct WindowRig {
   int end_program_calls = 0;
   std::unique_ptr<MainWindow> window;
 };
+
+// The captions of `window` that are not whole inside their control, as
+// "name: why". Each is measured in the control's own font against the part of
+// the control where its style draws the caption: a label's contents, a check
+// box's contents beside its tick box (which must lie inside the box), a
+// button's contents inside its frame (START's two lines one below the other).
+// The texts are those the controls hold now.
+inline QStringList CaptionMisfits(MainWindow& window) {
+  QStringList misfits;
+  const auto check = [&](QWidget& control, const QRect& room, const QStringList& lines) {
+    const QFontMetricsF metrics(control.font(), &control);
+    const double height = lines.size() * metrics.height();
+    if (height > room.height()) {
+      misfits << QString("%1: %2 lines need %3 px of %4")
+                     .arg(control.objectName())
+                     .arg(lines.size())
+                     .arg(height)
+                     .arg(room.height());
+    }
+    for (const QString& line : lines) {
+      const double width = std::ceil(metrics.horizontalAdvance(line));
+      if (width > room.width()) {
+        misfits << QString("%1: \"%2\" needs %3 px of %4")
+                       .arg(control.objectName(), line)
+                       .arg(width)
+                       .arg(room.width());
+      }
+    }
+  };
+  for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label7", "Label9",
+                           "yarkost", "kontrast", "Label10", "Label15"}) {
+    auto* label = window.findChild<QLabel*>(name);
+    const int margin = label->margin();
+    check(*label, label->contentsRect().adjusted(margin, margin, -margin, -margin),
+          {label->text()});
+  }
+  for (const char* name : {"Check1", "Check2", "Check4", "Check5"}) {
+    auto* box = window.findChild<QCheckBox*>(name);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect tick = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    if (!box->rect().contains(tick)) {
+      misfits << QString("%1: tick box %2,%3 %4x%5 outside %6x%7")
+                     .arg(name)
+                     .arg(tick.x())
+                     .arg(tick.y())
+                     .arg(tick.width())
+                     .arg(tick.height())
+                     .arg(box->width())
+                     .arg(box->height());
+    }
+    check(*box, box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box),
+          {box->text()});
+  }
+  for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command7"}) {
+    auto* button = window.findChild<QPushButton*>(name);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    check(*button, room,
+          qobject_cast<CaptionButton*>(button) != nullptr
+              ? CaptionButton::DisplayLines(button->text())
+              : QStringList{button->text()});
+  }
+  return misfits;
+}
 
 }  // namespace zorella

@@ -3,24 +3,24 @@
 add_executable(window_test ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cc)
 target_include_directories(window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_test PRIVATE zorella_window Qt6::Test)
-add_test(NAME window_test COMMAND window_test)
-set_tests_properties(window_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+# One ctest entry per test function (MainWindowTest.FirstStartShowsTheDefaults...).
+qt_test_discover_functions(window_test ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 add_executable(window_screens_test ${CMAKE_CURRENT_LIST_DIR}/window_screens_test.cc)
 target_include_directories(window_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_screens_test PRIVATE zorella_window Qt6::Test)
-find_program(XVFB_RUN xvfb-run)
+find_program(XVFB Xvfb)
+find_program(XAUTH xauth)
 find_program(XDOTOOL xdotool)
-if(XVFB_RUN AND XDOTOOL)
+if(XVFB AND XAUTH AND XDOTOOL)
+  # On an X server of its own (own_x_server.sh), so it runs beside any other.
   add_test(NAME window_under_xvfb
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh
       $<TARGET_FILE:zorella> $<TARGET_FILE:window_screens_test>
       ${PROJECT_BINARY_DIR}/screenshots)
-  # Virtual servers started side by side by xvfb-run -a may pick the same
-  # display number.
-  set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb)
+  set_tests_properties(window_under_xvfb PROPERTIES TIMEOUT 120)
 else()
-  message(WARNING "xvfb-run or xdotool not found: the window is not tested on X11")
+  message(WARNING "Xvfb, xauth or xdotool not found: the window is not tested on X11")
 endif()
 
 # The desktop's view of the program: entry, metadata, and where they install.

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Checks the layering of the sources under $1 (default: src) and fails,
+# naming every offending line, when
+#   - a file of gif/ includes a header of generation/ (the GIF writer takes
+#     rows of colour indexes and a colour table, and knows nothing of
+#     patterns);
+#   - the core (generation/, gif/, music/, platform/, shared/) includes Qt;
+#   - the command-line tool (cli/) includes the window or its Qt services
+#     (shell/), or Qt.
+set -eu
+src=${1:-src}
+status=0
+
+# $1 the rule, $2 the folders, $3 the pattern of a forbidden include line.
+forbid() {
+  rule=$1
+  folders=$2
+  pattern=$3
+  for folder in $folders; do
+    [ -d "$src/$folder" ] || continue
+    found=$(grep -rnE --include='*.h' --include='*.cc' --include='*.in' "$pattern" "$src/$folder" || true)
+    if [ -n "$found" ]; then
+      echo "$rule:" >&2
+      echo "$found" >&2
+      status=1
+    fi
+  done
+}
+
+qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
+forbid "gif includes the generation subsystem" "gif" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]generation/'
+forbid "the core includes Qt" "generation gif music platform shared" "$qt"
+forbid "the command-line tool includes the window or its Qt services" "cli" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
+forbid "the command-line tool includes Qt" "cli" "$qt"
+exit $status

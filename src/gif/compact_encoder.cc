@@ -1,0 +1,503 @@
+#include "gif/compact_encoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "gif/gif_format.h"
+#include "gif/stream_writer.h"
+
+namespace zorella {
+namespace {
+
+constexpr int kPixelValues = 128;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// Narrow frames still try clear points this many pixels apart.
+constexpr std::size_t kMinClearStep = 256;
+constexpr std::size_t kMaxSubBlock = 255;
+
+// The string table as both ends of the stream keep it. Codes 0..127 are the
+// single indexes; every code written adds one more string (the string just
+// written followed by the first index of the next one) until 4095 exists.
+class CodeTable {
+ public:
+  CodeTable() : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes, 0) {
+    used_.reserve(gif::kMaxCodes);
+  }
+
+  void Reset() {
+    for (const std::uint32_t i : used_) next_[i] = 0;
+    used_.clear();
+    next_code_ = gif::kFirstFreeCode;
+    width_ = gif::kFirstCodeWidth;
+  }
+
+  // Width in bits of the next code written.
+  int width() const { return width_; }
+  bool full() const { return next_code_ >= gif::kMaxCodes; }
+
+  // The length (at least 1) of the longest string at `p` that has a code,
+  // and that code.
+  std::size_t Match(const std::uint8_t* p, const std::uint8_t* end, int* code) const {
+    *code = *p & (kPixelValues - 1);
+    return Extend(p, end, 1, code);
+  }
+
+  // Match continued: p[0..length) is a string with code *code; returns the
+  // length of the longest string at p that extends it, and its code.
+  std::size_t Extend(const std::uint8_t* p, const std::uint8_t* end, std::size_t length,
+                     int* code) const {
+    const std::uint8_t* q = p + length;
+    int c = *code;
+    while (q < end) {
+      const int n = next_[Index(c, *q)];
+      if (n == 0) break;
+      c = n;
+      ++q;
+    }
+    *code = c;
+    return static_cast<std::size_t>(q - p);
+  }
+
+  // The bits of pixels [from, stop) encoded greedily from a fresh table,
+  // clearing it whenever it is full, clear codes included; the string that
+  // reaches `stop` is finished. The quick estimate for trying clear points.
+  // Gives up, returning more than `limit`, once the count passes `limit`.
+  std::size_t GreedyBits(const std::uint8_t* from, const std::uint8_t* stop,
+                         const std::uint8_t* end, std::size_t limit) {
+    Reset();
+    const std::uint8_t* p = from;
+    std::size_t bits = 0;
+    int current = *p++ & (kPixelValues - 1);
+    int width = width_;
+    int next_code = next_code_;
+    std::uint16_t* const next = next_.data();
+    for (;;) {
+      if (p == end) {
+        bits += static_cast<std::size_t>(width);
+        break;
+      }
+      const std::uint32_t i = Index(current, *p);
+      const int found = next[i];
+      if (found != 0) {
+        current = found;
+        ++p;
+        continue;
+      }
+      bits += static_cast<std::size_t>(width);
+      if (p >= stop || bits > limit) break;
+      next[i] = static_cast<std::uint16_t>(next_code);
+      used_.push_back(i);
+      if (next_code == (1 << width)) ++width;
+      if (++next_code == gif::kMaxCodes) {
+        bits += static_cast<std::size_t>(width);
+        Reset();
+        width = width_;
+        next_code = next_code_;
+      }
+      current = *p++ & (kPixelValues - 1);
+    }
+    width_ = width;
+    next_code_ = next_code;
+    return bits;
+  }
+
+  // The code of the string p[0..length). REQUIRES: it has one.
+  int CodeOf(const std::uint8_t* p, std::size_t length) const {
+    int c = p[0] & (kPixelValues - 1);
+    for (std::size_t i = 1; i < length; ++i) c = next_[Index(c, p[i])];
+    return c;
+  }
+
+  // What the decoder does for the code just written: the string of `code`
+  // followed by *following (null at the end of the frame) becomes the next
+  // code, and the width grows once that code is 2^width. A string the table
+  // already has keeps its first code; the new one is spent all the same.
+  void Advance(int code, const std::uint8_t* following) {
+    if (next_code_ >= gif::kMaxCodes) return;
+    if (following != nullptr) {
+      const std::uint32_t i = Index(code, *following);
+      if (next_[i] == 0) {
+        next_[i] = static_cast<std::uint16_t>(next_code_);
+        used_.push_back(i);
+      }
+    }
+    if (next_code_ == (1 << width_)) ++width_;
+    ++next_code_;
+  }
+
+ private:
+  // Index value first: the rows of the few values a pattern uses stay in
+  // cache. Bits above the 7 of an index are dropped here (and where a
+  // single index becomes a code), so that no input reaches outside.
+  static std::uint32_t Index(int prefix, int pixel) {
+    return static_cast<std::uint32_t>(pixel & (kPixelValues - 1)) * gif::kMaxCodes +
+           static_cast<std::uint32_t>(prefix);
+  }
+
+  std::vector<std::uint16_t> next_;  // code of (prefix, index), 0 when none
+  std::vector<std::uint32_t> used_;  // entries of next_ set since Reset
+  int next_code_ = gif::kFirstFreeCode;
+  int width_ = gif::kFirstCodeWidth;
+};
+
+// A string of the table found at some position.
+struct Found {
+  std::size_t length = 0;  // 0: not known
+  int code = 0;
+};
+
+// The next code at p: the longest string, unless a shorter one lets the
+// code after it reach further (one-step lookahead, "flexible parsing").
+// `known` is the longest string at p as the table stood before the last
+// code was added, or nothing. Returns the string taken, and in *after the
+// longest string at its end with the table as it stands now (or nothing).
+Found ChooseString(const CodeTable& table, const CompactOptions& options, const std::uint8_t* p,
+                   const std::uint8_t* end, Found known, Found* after) {
+  Found longest = known;
+  // The table has grown by at most one string since: only the end can reach further.
+  longest.length = known.length > 0 ? table.Extend(p, end, known.length, &longest.code)
+                                    : table.Match(p, end, &longest.code);
+  *after = Found{};
+  if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
+  const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
+  Found next;
+  next.length = table.Match(p + longest.length, end, &next.code);
+  std::size_t best = longest.length + next.length;
+  std::size_t take = longest.length;
+  *after = next;
+  const std::size_t shortest = longest.length > static_cast<std::size_t>(options.lookahead)
+                                   ? longest.length - options.lookahead
+                                   : 1;
+  for (std::size_t length = longest.length - 1; length >= shortest; --length) {
+    next.length = table.Match(p + length, end, &next.code);
+    const std::size_t reach = length + next.length;
+    if (reach > best + gain) {
+      best = reach;
+      take = length;
+      *after = next;
+    }
+  }
+  if (take == longest.length) return longest;
+  return Found{take, table.CodeOf(p, take)};
+}
+
+// A point between two codes of a run.
+struct Mark {
+  std::size_t position = 0;  // pixels before it
+  std::size_t bits = 0;      // bits of the run's codes before it
+  std::size_t codes = 0;     // the run's codes before it
+  int width = 0;             // width of the code that follows it
+};
+
+struct Run {
+  std::size_t bits = 0;
+  std::size_t end = 0;  // position where it stopped
+  Mark full;            // where the table became full; full.position == kNone if it did not
+};
+
+// What a run records besides counting bits.
+struct RunRecord {
+  std::vector<std::uint32_t>* codes = nullptr;  // code | width << 16, in order
+  std::vector<Mark>* marks = nullptr;           // the first point at or past each multiple
+  std::size_t mark_step = 0;                    // of mark_step (from the frame's start)
+};
+
+// Encodes pixels[from..) with `table`, starting fresh. Stops at the first
+// point at or past `stop`, or `past_full` pixels after the table became
+// full, or at the end. With `clear_when_full` it clears the table each time
+// it is full and goes on (counting the clear codes), otherwise it goes on
+// with the full table. Gives up once its codes take more than `limit` bits.
+Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* pixels,
+           std::size_t count, std::size_t from, std::size_t stop, std::size_t past_full,
+           bool clear_when_full, const RunRecord& record, std::size_t limit = kNone) {
+  table.Reset();
+  Run run;
+  run.full.position = kNone;
+  const std::uint8_t* const end = pixels + count;
+  std::size_t p = from;
+  std::size_t next_mark = record.marks != nullptr ? (from / record.mark_step + 1) * record.mark_step
+                                                  : kNone;
+  std::size_t codes = 0;
+  Found known;
+  while (p < stop && p < count && run.bits <= limit) {
+    Found after;
+    const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
+    const int code = taken.code;
+    const std::size_t length = taken.length;
+    const int width = table.width();
+    run.bits += static_cast<std::size_t>(width);
+    if (record.codes != nullptr) {
+      record.codes->push_back(static_cast<std::uint32_t>(code) |
+                              static_cast<std::uint32_t>(width) << 16);
+    }
+    ++codes;
+    const bool was_full = table.full();
+    p += length;
+    table.Advance(code, p < count ? pixels + p : nullptr);
+    known = after;
+    if (!was_full && table.full()) {
+      if (clear_when_full && p < count) {
+        run.bits += static_cast<std::size_t>(table.width());
+        table.Reset();
+        known = Found{};
+      } else if (run.full.position == kNone) {
+        run.full = Mark{p, run.bits, codes, table.width()};
+        if (past_full != kNone) stop = std::min(stop, p + past_full);
+      }
+    }
+    if (p >= next_mark) {
+      record.marks->push_back(Mark{p, run.bits, codes, table.width()});
+      next_mark = (p / record.mark_step + 1) * record.mark_step;
+    }
+  }
+  run.end = p;
+  return run;
+}
+
+// Codes packed least significant bit first.
+class BitWriter {
+ public:
+  void Clear() {
+    bytes_.clear();
+    bits_ = 0;
+    count_ = 0;
+  }
+  void Put(int code, int width) {
+    bits_ |= static_cast<std::uint64_t>(code) << count_;
+    count_ += width;
+    while (count_ >= 8) {
+      bytes_.push_back(static_cast<std::uint8_t>(bits_));
+      bits_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  void Finish() {
+    if (count_ > 0) bytes_.push_back(static_cast<std::uint8_t>(bits_));
+    bits_ = 0;
+    count_ = 0;
+  }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace
+
+struct CompactLzwEncoder::State {
+  explicit State(CompactOptions o) : options(o) {}
+
+  CompactOptions options;
+  ByteSink* sink = nullptr;
+  std::vector<std::uint8_t> rows;  // the rows fed so far
+  std::span<const std::uint8_t> pixels;  // the frame being encoded
+  std::size_t width = 0;
+
+  CodeTable table;    // the stream's own
+  CodeTable scratch;  // for trying what follows a clear point
+  std::vector<std::uint32_t> codes;
+  std::vector<Mark> marks;
+  std::vector<Mark> candidates;
+  std::vector<std::size_t> tried;  // cost of each candidate, kNone until tried
+  BitWriter writer;
+  std::vector<std::uint8_t> blocks;
+
+  std::size_t code_bits = 0;
+  int clears = 0;
+
+  void Put(int code, int code_width) {
+    writer.Put(code, code_width);
+    code_bits += static_cast<std::size_t>(code_width);
+  }
+
+  void PutCodes(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Put(static_cast<int>(codes[i] & 0xFFFF), static_cast<int>(codes[i] >> 16));
+    }
+  }
+
+  // The bits that encoding pixels[from..to) fresh takes, clearing whenever
+  // the table is full; with the quick greedy count, anything above `limit`
+  // once it is clear that the count passes it.
+  std::size_t FreshBits(std::size_t from, std::size_t to, std::size_t limit) {
+    if (from >= to) return 0;
+    if (!options.trial_lookahead) {
+      return scratch.GreedyBits(pixels.data() + from, pixels.data() + to,
+                                pixels.data() + pixels.size(), limit);
+    }
+    return Encode(scratch, options, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
+  }
+
+  void EncodeStream();
+  void Finish();
+};
+
+void CompactLzwEncoder::State::EncodeStream() {
+  const std::size_t count = pixels.size();
+  const std::uint8_t* const data = pixels.data();
+  writer.Clear();
+  code_bits = 0;
+  clears = 0;
+  Put(gif::kClearCode, gif::kFirstCodeWidth);
+  const std::size_t step = std::max(width, kMinClearStep);
+  const std::size_t reach =
+      options.clear_candidates > 0 ? static_cast<std::size_t>(options.clear_candidates) * step : 0;
+  std::size_t start = 0;
+  int end_width = gif::kFirstCodeWidth;
+  while (start < count) {
+    codes.clear();
+    marks.clear();
+    RunRecord record{&codes, options.clear_candidates > 0 ? &marks : nullptr, step};
+    const Run run =
+        Encode(table, options, data, count, start, count, reach, false, record);
+    if (run.full.position == kNone || run.full.position >= count) {
+      // The frame ends before the table is full: no clear needed.
+      PutCodes(codes.size());
+      end_width = table.width();
+      break;
+    }
+    // Candidates: the full table itself and the marks around it.
+    Mark best = run.full;
+    if (options.clear_candidates > 0) {
+      const std::size_t full_at = run.full.position;
+      const std::size_t horizon =
+          std::min(count, full_at + reach + static_cast<std::size_t>(options.clear_horizon));
+      // The bits up to `horizon` with a clear at m; anything above
+      // `bound` when that is all the caller needs to know.
+      auto cost = [&](const Mark& m, std::size_t bound) {
+        if (m.position >= count) return m.bits;
+        const std::size_t before = m.bits + static_cast<std::size_t>(m.width);
+        if (before > bound) return before;
+        return before + FreshBits(m.position, horizon, bound - before);
+      };
+      if (run.end >= count) {
+        marks.push_back(Mark{count, run.bits, codes.size(), table.width()});
+      }
+      std::size_t best_cost = cost(best, kNone);
+      candidates.clear();
+      for (const Mark& m : marks) {
+        if (m.position + reach >= full_at && m.position != full_at) candidates.push_back(m);
+      }
+      tried.assign(candidates.size(), kNone);
+      auto try_at = [&](std::size_t i) {
+        if (tried[i] == kNone) tried[i] = cost(candidates[i], best_cost);
+        return tried[i];
+      };
+      const std::size_t n = candidates.size();
+      std::size_t stride = static_cast<std::size_t>(std::max(1, options.clear_stride));
+      std::size_t centre = kNone;
+      for (std::size_t i = 0; i < n; i += stride) {
+        if (try_at(i) < best_cost) {
+          best_cost = tried[i];
+          centre = i;
+        }
+      }
+      while (stride > 1 && centre != kNone) {
+        stride /= 2;
+        const std::size_t around = centre;
+        for (const std::size_t i : {around - std::min(around, stride), around + stride}) {
+          if (i < n && i != around && try_at(i) < best_cost) {
+            best_cost = tried[i];
+            centre = i;
+          }
+        }
+      }
+      if (centre != kNone) best = candidates[centre];
+    }
+    PutCodes(best.codes);
+    if (best.position >= count) {
+      end_width = best.width;
+      break;
+    }
+    Put(gif::kClearCode, best.width);
+    ++clears;
+    start = best.position;
+  }
+  Put(gif::kEndCode, end_width);
+
+  // Small frames may do better never clearing at all, as the default
+  // stream does; that is tried too, as long as it keeps up.
+  const std::size_t compact_bits = code_bits;
+  codes.clear();
+  const std::size_t fixed = gif::kFirstCodeWidth + gif::kMaxCodeWidth;
+  if (clears > 0 && compact_bits > fixed) {
+    const Run frozen = Encode(table, options, data, count, 0, count, kNone, false,
+                              RunRecord{&codes, nullptr, 0}, compact_bits - fixed);
+    if (frozen.end >= count && frozen.bits + gif::kFirstCodeWidth + table.width() < compact_bits) {
+      writer.Clear();
+      code_bits = 0;
+      clears = 0;
+      Put(gif::kClearCode, gif::kFirstCodeWidth);
+      PutCodes(codes.size());
+      Put(gif::kEndCode, table.width());
+    }
+  }
+  writer.Finish();
+}
+
+CompactLzwEncoder::CompactLzwEncoder(CompactOptions options)
+    : state_(std::make_unique<State>(options)) {}
+CompactLzwEncoder::~CompactLzwEncoder() = default;
+
+void CompactLzwEncoder::BeginImageData(ByteSink& sink) {
+  state_->sink = &sink;
+  state_->rows.clear();
+  state_->width = 0;
+}
+
+void CompactLzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
+  State& s = *state_;
+  if (s.width == 0) s.width = pixels.size();
+  s.rows.insert(s.rows.end(), pixels.begin(), pixels.end());
+}
+
+void CompactLzwEncoder::EndImageData() {
+  State& s = *state_;
+  s.pixels = s.rows;
+  s.Finish();
+}
+
+void CompactLzwEncoder::EncodeFrame(std::span<const std::uint8_t> pixels, std::size_t width,
+                                    ByteSink& sink) {
+  State& s = *state_;
+  s.sink = &sink;
+  s.width = width;
+  s.pixels = pixels;
+  s.Finish();
+}
+
+void CompactLzwEncoder::State::Finish() {
+  State& s = *this;
+  s.EncodeStream();
+  const std::vector<std::uint8_t>& raw = s.writer.bytes();
+  s.blocks.clear();
+  s.blocks.reserve(raw.size() + raw.size() / kMaxSubBlock + 2);
+  for (std::size_t at = 0; at < raw.size(); at += kMaxSubBlock) {
+    const std::size_t n = std::min(kMaxSubBlock, raw.size() - at);
+    s.blocks.push_back(static_cast<std::uint8_t>(n));
+    s.blocks.insert(s.blocks.end(), raw.begin() + at, raw.begin() + at + n);
+  }
+  s.blocks.push_back(gif::kBlockTerminator);
+  s.sink->Append(s.blocks);
+  s.sink = nullptr;
+  s.pixels = {};
+}
+
+std::size_t CompactLzwEncoder::last_code_bits() const { return state_->code_bits; }
+int CompactLzwEncoder::last_clear_count() const { return state_->clears; }
+
+void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
+                        CompactLzwEncoder& encoder, ByteSink& sink) {
+  encoder.EncodeFrame(pixels, width, sink);
+}
+
+void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink) {
+  MemorySink head;
+  WriteFrameHead(width, height, frame_delay, head);
+  sink.Append(std::span<const std::uint8_t>(head.bytes()).first(gif::kFrameHeadSize - 1));
+}
+
+}  // namespace zorella

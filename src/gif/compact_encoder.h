@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "shared/byte_sink.h"
+
+namespace zorella {
+
+// How hard the compact encoder looks for a shorter code stream. The
+// defaults are what pictures use; the other values exist to measure what
+// each idea is worth (bench/compact_bench.cc).
+struct CompactOptions {
+  // Besides the longest string in the table, how many shorter ones the
+  // parser tries as the next code: it takes the one after which the code
+  // that follows reaches furthest. 0 is plain greedy LZW.
+  int lookahead = 3;
+  // While the table still grows, a shorter string costs a table entry (the
+  // decoder adds one for every code), so it is taken only when it reaches
+  // this many pixels further than the longest one. With the table full it is
+  // taken whenever it reaches further.
+  int lookahead_gain = 2;
+  // Where the table is cleared. 0: as soon as it is full. n > 0: the
+  // encoder also tries clearing at up to n points before and n points after
+  // the moment it is full (one point per row, or per 256 pixels for narrow
+  // frames) and keeps the point that gives the fewest bits up to
+  // `clear_horizon` pixels past the last one tried.
+  int clear_candidates = 16;
+  int clear_horizon = 10000;
+  // The points tried: every `clear_stride`-th of them, then halving the
+  // stride around the best so far (1: every point).
+  int clear_stride = 4;
+  // Whether the trials after a clear point parse with the lookahead (true)
+  // or greedily (false, faster; the points still compare fairly).
+  bool trial_lookahead = false;
+};
+
+// Compresses the colour indexes (0..127) of one frame into GIF image data
+// with minimum code size 7, as small as it can find: an LZW code stream
+// that clears its table where that pays and chooses its strings with a
+// lookahead, cut into sub-blocks of up to 255 bytes (every one full but
+// the last) and ended by the block terminator. Every standard GIF decoder
+// decodes it: codes are only ever strings of the decoder's own table,
+// widths grow from 8 to 12 bits exactly as the decoder expects, a full
+// table stays in use until the next clear code.
+//
+// Where to clear: the table is cleared at the best of the points tried
+// around the moment it fills (see CompactOptions), or never, when a single
+// table does better for the whole frame (small frames often do).
+//
+// The frame's minimum code size byte belongs to the frame head; the data
+// written here start with the first sub-block's size byte.
+//
+// Use per frame: BeginImageData, EncodeRow for each row top to bottom,
+// EndImageData. The encoder keeps the frame's indexes (one byte per pixel,
+// so it holds a whole frame; EncodeFrame does without that copy) and does
+// all the work in EndImageData, which
+// appends everything to the sink; the sink must outlive the frame. The
+// bytes depend only on the pixels, the row width and the options. One
+// encoder may serve any number of frames in turn; it allocates its tables
+// (2 MiB) once. Not thread-safe: one encoder per thread.
+//
+// Cost: the lookahead walks the table from up to lookahead + 1 places per
+// code; each clear point tried is a greedy count over the pixels up to the
+// horizon. With the defaults a 1000 x 1000 frame takes about three times as
+// long as giflib's EGifPutLine (bench/compact_bench.cc).
+class CompactLzwEncoder {
+ public:
+  explicit CompactLzwEncoder(CompactOptions options = {});
+  ~CompactLzwEncoder();
+  CompactLzwEncoder(const CompactLzwEncoder&) = delete;
+  CompactLzwEncoder& operator=(const CompactLzwEncoder&) = delete;
+
+  // Starts a frame that goes into `sink`.
+  void BeginImageData(ByteSink& sink);
+
+  // Feeds one row's pixels, left to right; every row of a frame has the
+  // same length. REQUIRES: between BeginImageData and EndImageData; every
+  // value 0..127 (higher bits are ignored).
+  void EncodeRow(std::span<const std::uint8_t> pixels);
+
+  // Encodes the frame and appends its image data to the sink.
+  void EndImageData();
+
+  // A whole frame at once, `width` pixels a row, row after row: the bytes
+  // of BeginImageData, EncodeRow per row and EndImageData, without keeping
+  // a copy of the pixels. REQUIRES: not between BeginImageData and
+  // EndImageData; width > 0.
+  void EncodeFrame(std::span<const std::uint8_t> pixels, std::size_t width, ByteSink& sink);
+
+  // Bits of the last frame's code stream (clear and end codes included),
+  // and how many clear codes it holds besides the first one.
+  std::size_t last_code_bits() const;
+  int last_clear_count() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The image data of a frame of `width` columns given as one span, row
+// after row (encoder.EncodeFrame). REQUIRES: width > 0.
+void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
+                        CompactLzwEncoder& encoder, ByteSink& sink);
+
+// Appends the 19 bytes of a compact frame head: the bytes of WriteFrameHead
+// (stream_writer.h) up to and including the minimum code size 7, without
+// the size byte of a 254-byte first sub-block (the compact image data begin
+// with their own).
+void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink);
+
+}  // namespace zorella

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace zorella {
+
+// Why a run did not write its picture, as a value. The core only says what
+// happened; each front end turns it into its own text (the window's boxes
+// with window_texts.h's MessageFor, zorella-gen's lines on standard error).
+enum class RunProblemKind {
+  // The input, checked in this order.
+  kTooManyPictures,  // count above kMaxPictureCount
+  kTooFewPictures,   // count below kMinPictureCount (or no number)
+  kTooLarge,         // size above kMaxPictureSize
+  kTooSmall,         // size below kMinPictureSize (or no number)
+  // The target.
+  kExistingFile,  // an entry is at the target path; it was left alone
+  // An interrupted run.
+  kStopped,  // by the user
+  kClosed,   // by the window's closing
+  // The file.
+  kCannotCreate,  // the file could not be made
+  kCannotWrite,   // a write failed
+  kDiskFull,      // the medium ran out of space
+  kCannotSave,    // the finished file could not be given its name or closed
+};
+
+struct RunProblem {
+  RunProblemKind kind = RunProblemKind::kStopped;
+  std::string path;    // the target: kExistingFile and the file problems
+  std::string detail;  // the file problems: what the system said, in English
+
+  friend bool operator==(const RunProblem&, const RunProblem&) = default;
+};
+
+}  // namespace zorella

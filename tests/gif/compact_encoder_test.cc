@@ -1,0 +1,287 @@
+#include "gif/compact_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "generation/synthesis.h"
+#include "gif/compact_test_support.h"
+#include "gif/gif_test_support.h"
+
+namespace zorella {
+namespace {
+
+using testing::Bytes;
+
+struct Frame {
+  int width = 0;
+  int height = 0;
+  Bytes pixels;
+};
+
+Frame Synthesized(int size, int count, int frame, bool carpet, PatternParameters parameters) {
+  PixelField field;
+  FrameSynthesizer().Synthesize(parameters, size, count, frame, carpet, field);
+  return {size, size, Bytes(field.pixels().begin(), field.pixels().end())};
+}
+
+// Pixels from a small fixed generator, values below `values`.
+Frame Noise(int width, int height, int values, std::uint32_t seed) {
+  Frame f{width, height, Bytes(static_cast<std::size_t>(width) * height)};
+  for (auto& p : f.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    p = static_cast<std::uint8_t>((seed >> 24) % values);
+  }
+  return f;
+}
+
+// Noise whose values change every 20 rows (four values of their own per
+// band): what the table learnt in one band is of no use in the next, so
+// clearing pays again and again.
+Frame BandedNoise(int width, int height, std::uint32_t seed) {
+  Frame f = Noise(width, height, 4, seed);
+  for (std::size_t i = 0; i < f.pixels.size(); ++i) {
+    f.pixels[i] = static_cast<std::uint8_t>((i / width / 20 % 32) * 4 + f.pixels[i]);
+  }
+  return f;
+}
+
+Frame Filled(int width, int height, const std::function<int(int, int)>& value) {
+  Frame f{width, height, Bytes(static_cast<std::size_t>(width) * height)};
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) f.pixels[static_cast<std::size_t>(r) * width + c] = value(r, c);
+  }
+  return f;
+}
+
+Bytes Encode(const Frame& frame, CompactLzwEncoder& encoder) {
+  MemorySink sink;
+  EncodeCompactFrame(frame.pixels, frame.width, encoder, sink);
+  return sink.bytes();
+}
+
+struct FrameCase {
+  std::string name;
+  std::function<Frame()> make;
+};
+
+const PatternParameters kPlain{1, 2, 3, 30, 1, 0, 0};
+const PatternParameters kCarpet{2, 0, 1, 45, 0, 1, 2};
+
+std::vector<FrameCase> FrameCases() {
+  return {
+      {"plain_10_still", [] { return Synthesized(10, 1, 1, false, kPlain); }},
+      {"plain_11_still", [] { return Synthesized(11, 1, 1, false, {5, 1, 2, 58, 2, 0, 0}); }},
+      {"carpet_10_frame44", [] { return Synthesized(10, 100, 44, true, {0, 0, 0, 10, 0, 1, 2}); }},
+      {"plain_100_frame1", [] { return Synthesized(100, 100, 1, false, kPlain); }},
+      {"carpet_257_frame30", [] { return Synthesized(257, 50, 30, true, kCarpet); }},
+      {"plain_500_still", [] { return Synthesized(500, 1, 1, false, {3, 3, 3, 58, 2, 0, 0}); }},
+      {"plain_1000_frame1", [] { return Synthesized(1000, 100, 1, false, kPlain); }},
+      {"plain_1000_frame64_constant", [] { return Synthesized(1000, 100, 64, false, kPlain); }},
+      {"plain_1000_frame100", [] { return Synthesized(1000, 100, 100, false, kPlain); }},
+      {"carpet_1000_frame1", [] { return Synthesized(1000, 100, 1, true, kCarpet); }},
+      {"carpet_1000_frame50", [] { return Synthesized(1000, 100, 50, true, kCarpet); }},
+      {"carpet_999_still", [] { return Synthesized(999, 1, 1, true, {7, 1, 4, 40, 2, 2, 1}); }},
+      {"noise_128_values_300", [] { return Noise(300, 300, 128, 1); }},
+      {"noise_128_values_1000", [] { return Noise(1000, 1000, 128, 2); }},
+      {"noise_4_values_1000", [] { return Noise(1000, 1000, 4, 3); }},
+      {"banded_noise_1000", [] { return BandedNoise(1000, 1000, 5); }},
+      {"noise_2_values_narrow", [] { return Noise(7, 20000, 2, 4); }},
+      {"constant_127_1000", [] { return Filled(1000, 1000, [](int, int) { return 127; }); }},
+      {"constant_0_one_pixel", [] { return Filled(1, 1, [](int, int) { return 0; }); }},
+      {"two_pixels", [] { return Filled(2, 1, [](int, int c) { return c == 0 ? 5 : 127; }); }},
+      {"one_row_5000", [] { return Filled(5000, 1, [](int, int c) { return (c / 3) % 128; }); }},
+      {"one_column_3000", [] { return Filled(1, 3000, [](int r, int) { return (r * r) % 128; }); }},
+      {"products_400", [] { return Filled(400, 400, [](int r, int c) { return (r * c) % 128; }); }},
+      {"repeating_rows_1000",
+       [] { return Filled(1000, 600, [](int r, int c) { return ((r / 7) * 31 + c / 5) % 128; }); }},
+  };
+}
+
+struct Setting {
+  std::string name;
+  CompactOptions options;
+  bool on_large_noise;  // slow settings skip the largest noise frame
+};
+
+std::vector<Setting> Settings() {
+  CompactOptions greedy;
+  greedy.lookahead = 0;
+  greedy.clear_candidates = 0;
+  CompactOptions lookahead_only;
+  lookahead_only.clear_candidates = 0;
+  CompactOptions thorough;
+  thorough.clear_stride = 1;
+  thorough.trial_lookahead = true;
+  thorough.lookahead = 8;
+  thorough.lookahead_gain = 0;
+  return {{"default", CompactOptions{}, true},
+          {"greedy", greedy, true},
+          {"lookahead_only", lookahead_only, true},
+          {"thorough", thorough, false}};
+}
+
+struct CompactCase {
+  FrameCase frame;
+  Setting setting;
+};
+
+std::vector<CompactCase> AllCases() {
+  std::vector<CompactCase> cases;
+  for (const Setting& s : Settings()) {
+    for (const FrameCase& f : FrameCases()) {
+      if (!s.on_large_noise && f.name == "noise_128_values_1000") continue;
+      cases.push_back({f, s});
+    }
+  }
+  return cases;
+}
+
+// gtest shows a case by its name, not by its bytes.
+void PrintTo(const CompactCase& c, std::ostream* out) {
+  *out << c.setting.name << " " << c.frame.name;
+}
+
+class CompactFrameTest : public ::testing::TestWithParam<CompactCase> {};
+
+// Every frame comes back pixel for pixel from our strict decoder and from
+// giflib, whatever the options.
+TEST_P(CompactFrameTest, DecodesToTheFrame) {
+  const Frame frame = GetParam().frame.make();
+  CompactLzwEncoder encoder(GetParam().setting.options);
+  const Bytes data = Encode(frame, encoder);
+
+  const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_TRUE(decoded.pixels == frame.pixels) << "our decoder: pixels differ";
+  EXPECT_EQ(static_cast<int>(decoded.clear_bits.size()), encoder.last_clear_count());
+
+  const testing::GiflibPicture picture =
+      testing::DecodeWithGiflib(testing::WrapFrame(data, frame.width, frame.height));
+  ASSERT_TRUE(picture.ok) << "giflib error " << picture.error;
+  ASSERT_EQ(picture.frames.size(), 1u);
+  EXPECT_TRUE(picture.frames[0] == frame.pixels) << "giflib: pixels differ";
+}
+
+// The bytes depend on the frame alone: the same with a fresh encoder as
+// with one that has encoded other frames before.
+TEST_P(CompactFrameTest, SameBytesFromAUsedEncoder) {
+  const Frame frame = GetParam().frame.make();
+  CompactLzwEncoder fresh(GetParam().setting.options);
+  const Bytes once = Encode(frame, fresh);
+  CompactLzwEncoder used(GetParam().setting.options);
+  Encode(Noise(300, 300, 128, 99), used);
+  Encode(Filled(50, 50, [](int, int) { return 3; }), used);
+  EXPECT_TRUE(Encode(frame, used) == once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<CompactCase>& info) {
+                           return info.param.setting.name + "_" + info.param.frame.name;
+                         });
+
+// Frames that fill the table many times clear it many times, and each clear
+// is read at the width the decoder expects.
+TEST(CompactEncoderTest, ClearsTheTableManyTimes) {
+  const Frame frame = BandedNoise(1000, 1000, 7);
+  CompactLzwEncoder encoder;
+  const Bytes data = Encode(frame, encoder);
+  const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_GT(decoded.clear_bits.size(), 40u);
+  EXPECT_TRUE(decoded.pixels == frame.pixels);
+}
+
+// A clear code that starts exactly where a sub-block starts, and end codes
+// at every position in the last byte: the frames are searched for among
+// small noise frames, so the case stays covered whatever the encoder picks.
+TEST(CompactEncoderTest, ClearAndEndCodesAtSubBlockBoundaries) {
+  bool clear_on_boundary = false;
+  bool end_on_boundary = false;
+  CompactLzwEncoder encoder;
+  for (std::uint32_t seed = 0; seed < 20000 && !(clear_on_boundary && end_on_boundary); ++seed) {
+    const Frame frame = Noise(100, 45 + static_cast<int>(seed % 40), 128, seed);
+    const Bytes data = Encode(frame, encoder);
+    const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    bool interesting = false;
+    for (std::size_t bit : decoded.clear_bits) {
+      if (bit % (255 * 8) == 0) interesting = clear_on_boundary = true;
+    }
+    if (encoder.last_code_bits() % (255 * 8) == 0) interesting = end_on_boundary = true;
+    if (!interesting) continue;
+    ASSERT_TRUE(decoded.pixels == frame.pixels) << "seed " << seed;
+    const testing::GiflibPicture picture =
+        testing::DecodeWithGiflib(testing::WrapFrame(data, frame.width, frame.height));
+    ASSERT_TRUE(picture.ok) << "seed " << seed;
+    EXPECT_TRUE(picture.frames[0] == frame.pixels) << "seed " << seed;
+  }
+  EXPECT_TRUE(clear_on_boundary);
+  EXPECT_TRUE(end_on_boundary);
+}
+
+// Row by row or the whole frame at once: the same bytes.
+TEST(CompactEncoderTest, RowsAndWholeFrameGiveTheSameBytes) {
+  for (const FrameCase& c : FrameCases()) {
+    const Frame frame = c.make();
+    CompactLzwEncoder encoder;
+    MemorySink rows;
+    encoder.BeginImageData(rows);
+    for (int r = 0; r < frame.height; ++r) {
+      encoder.EncodeRow(std::span<const std::uint8_t>(frame.pixels).subspan(
+          static_cast<std::size_t>(r) * frame.width, frame.width));
+    }
+    encoder.EndImageData();
+    EXPECT_TRUE(rows.bytes() == Encode(frame, encoder)) << c.name;
+  }
+}
+
+// The indexes are 7-bit: higher bits are dropped, as the default encoder
+// drops them, instead of reaching outside the table; row by row as well as
+// a whole frame at once.
+TEST(CompactEncoderTest, IgnoresBitsAbove127) {
+  Frame high = Filled(200, 200, [](int r, int c) { return 128 + (r * 200 + c) % 128; });
+  Frame low = high;
+  for (auto& p : low.pixels) p &= 127;
+  CompactLzwEncoder encoder;
+  const Bytes whole = Encode(high, encoder);
+  const testing::CompactDecoded decoded = testing::DecodeCompactData(whole);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_TRUE(decoded.pixels == low.pixels);
+  EXPECT_TRUE(whole == Encode(low, encoder));
+  MemorySink rows;
+  encoder.BeginImageData(rows);
+  for (int r = 0; r < high.height; ++r) {
+    encoder.EncodeRow(std::span<const std::uint8_t>(high.pixels).subspan(r * 200, 200));
+  }
+  encoder.EndImageData();
+  EXPECT_TRUE(rows.bytes() == whole);
+}
+
+// A frame without pixels is still a well-formed code stream: clear, end.
+TEST(CompactEncoderTest, EmptyFrame) {
+  CompactLzwEncoder encoder;
+  MemorySink sink;
+  encoder.BeginImageData(sink);
+  encoder.EndImageData();
+  EXPECT_EQ(sink.bytes(), (Bytes{0x02, 0x80, 0x81, 0x00}));
+}
+
+// The frame of 64s of the default encoder's worked example: the same codes
+// as the default stream (there is nothing to choose), in one short
+// sub-block instead of a padded one.
+TEST(CompactEncoderTest, ConstantTenByTenGreedy) {
+  CompactOptions greedy;
+  greedy.lookahead = 0;
+  greedy.clear_candidates = 0;
+  CompactLzwEncoder encoder(greedy);
+  const Bytes data = Encode(Filled(10, 10, [](int, int) { return 64; }), encoder);
+  EXPECT_EQ(data, (Bytes{0x10, 0x80, 0x40, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A,
+                         0x8B, 0x8C, 0x8D, 0x89, 0x81, 0x00}));
+}
+
+}  // namespace
+}  // namespace zorella
