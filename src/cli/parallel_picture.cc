@@ -173,8 +173,8 @@ class FramePipeline {
 }  // namespace
 
 int DefaultWorkers(const RunSettings& settings, int cores) {
-  const std::int64_t side = settings.picture_size;
-  const std::int64_t pixels = side * side * settings.picture_count;
+  const std::int64_t pixels = std::int64_t{settings.geometry.width} * settings.geometry.height *
+                              settings.picture_count;
   const std::int64_t by_work = std::max<std::int64_t>(1, pixels / kPixelsPerWorker);
   const int bound = std::max(1, std::min({cores, settings.picture_count, kMaxDefaultWorkers}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));

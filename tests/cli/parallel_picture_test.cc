@@ -126,6 +126,12 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
     SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size << " on " << c.cores);
     EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores), c.workers);
   }
+  // Pictures that are not square count their pixels as W x H.
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(5, PictureGeometry{2000, 500}), 16), 2);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(5, PictureGeometry{500, 2000}), 16), 2);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{1920, 1080}), 16),
+            kMaxDefaultWorkers);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 10}), 16), 4);
 }
 
 }  // namespace
