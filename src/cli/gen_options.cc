@@ -100,12 +100,15 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     bool* flag = nullptr;
     if (name == "mobile") flag = &options.mobile;
     if (name == "carpet") flag = &options.carpet;
+    if (name == "compact") flag = &options.compact;
     if (name == "quiet") flag = &options.quiet;
     if (name == "print0") flag = &options.print0;
     if (name == "json") flag = &options.json;
     if (name == "help") flag = &options.help;
     if (name == "version") flag = &options.version;
-    if (flag == &options.mobile || flag == &options.carpet) options.picture_option_given = true;
+    if (flag == &options.mobile || flag == &options.carpet || flag == &options.compact) {
+      options.picture_option_given = true;
+    }
     if (flag != nullptr) {
       if (attached) return Error("--" + std::string(name) + " takes no value");
       *flag = true;
@@ -214,6 +217,8 @@ std::string GenHelpText() {
          "                   to 8192 (such as 1920x1080); SxS makes the file of S\n"
          "  --mobile         the mobile-phone size 128 x 128 (instead of --size)\n"
          "  --carpet         Persian-carpet pattern\n"
+         "  --compact        a much smaller file of the same frames, pixel for pixel (the\n"
+         "                   LZW table is cleared where that pays); slower to make\n"
          "  --brightness L   -100 to 100 (default 0)\n"
          "  --contrast K     9 to 200 (default 100)\n"
          "  --pattern CODE   repeat a pattern: the code R,G,B,A,W,X,Y printed by an\n"

@@ -27,6 +27,7 @@ struct GenOptions {
   std::optional<PictureGeometry> geometry;
   bool mobile = false;  // size 128, whatever --size says
   bool carpet = false;
+  bool compact = false;                      // compact image data (CompactLzwEncoder)
   int brightness = kDefaultBrightness;       // -100..100
   int contrast = kDefaultContrast;           // 9..200
   std::optional<PatternParameters> pattern;  // drawn at random when absent

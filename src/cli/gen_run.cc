@@ -405,13 +405,15 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.geometry.height);
-    const bool complete =
-        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
+    const bool complete = WritePictureOnThreads(
+        settings, parameters, picture, bytes, jobs,
+        [&](std::int64_t rows) {
           // No use making the rest of a picture that cannot be stored.
           if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
           return true;
-        });
+        },
+        options.compact ? ImageData::kCompact : ImageData::kDefault);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

@@ -16,8 +16,14 @@ namespace zorella {
 // and, while that thread waits for a frame, about every 50 ms.
 using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 
+// The image data of the frames: the default form (LzwEncoder, the window's
+// bytes) or the compact one (CompactLzwEncoder: the same pixels in a much
+// smaller file).
+enum class ImageData { kDefault, kCompact };
+
 // Writes the same bytes as WritePicture (the head, every frame, the
-// trailer) into `sink`, making the frames on `jobs` worker threads: each
+// trailer) into `sink`, or with `form` kCompact those of
+// WriteCompactPicture, making the frames on `jobs` worker threads: each
 // worker makes whole frames (PictureWriter::BeginFrame to EndFrame) into a
 // buffer of its own with a PictureWriter of its own, and the calling thread's
 // writer appends the frames to `sink` strictly in order (AppendFrame). At
@@ -37,7 +43,7 @@ using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 // REQUIRES: jobs >= 1; settings checked (CheckRunInput); parameters in range.
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
-                           const RowsProgress& progress = {});
+                           const RowsProgress& progress = {}, ImageData form = ImageData::kDefault);
 
 // The number of workers that makes the picture of `settings` soonest on a
 // machine with `cores` cores: one worker per kPixelsPerWorker pixels of the
