@@ -29,10 +29,11 @@ enum class ImageData { kDefault, kCompact };
 // writer appends the frames to `sink` strictly in order (AppendFrame). At
 // most 2 x jobs frames are in flight (being made or waiting for their turn),
 // which bounds the memory to a pixel field, an encoder and two frame buffers
-// per worker (about 3.5 MiB for 1000 x 1000) while letting a worker run ahead
-// of a slow frame. With jobs 1 (or a single
-// frame) no thread is started and the picture is written row by row on the
-// calling thread.
+// per worker (about 3.5 MiB for 1000 x 1000, 200 MiB for 8192 x 8192),
+// whatever the number of frames, while letting a worker run ahead of a slow
+// frame. With jobs 1 (or a single frame) no thread is started and the
+// picture is written row by row on the calling thread (compact frames hold a
+// copy of the frame's pixels in their encoder).
 //
 // Returns true when the picture is complete; false when `progress` asked to
 // stop, in which case `sink` holds an incomplete stream for the caller to

@@ -2,10 +2,10 @@
 
 Usage: pillow_wide.py ZORELLA_GEN
 
-Each case is written by zorella-gen into a scratch folder and read back
-with Pillow; every frame must hold, index for index, the pattern computed
-here pixel by pixel: the row wave and the carpet factors over the height H,
-the column wave over the width W.
+Each case is written by zorella-gen into a scratch folder, in the default
+form and with --compact, and read back with Pillow; every frame must hold,
+index for index, the pattern computed here pixel by pixel: the row wave and
+the carpet factors over the height H, the column wave over the width W.
 """
 
 import math
@@ -59,13 +59,17 @@ def reference_frame(code, width, height, count, frame, carpet):
     return pixels
 
 
-def check(tool, folder, case):
+def check(tool, folder, case, compact):
     name, width, height, count, carpet, code_text = case
+    if compact:
+        name += "_compact"
     path = folder / (name + ".gif")
     command = [tool, "--size", f"{width}x{height}", "--count", str(count),
                "--pattern", code_text, "--output", str(path), "--quiet"]
     if carpet:
         command.append("--carpet")
+    if compact:
+        command.append("--compact")
     result = subprocess.run(command, capture_output=True, text=True, check=False)
     if result.returncode != 0:
         return [f"{name}: zorella-gen failed ({result.returncode}): {result.stderr}"]
@@ -100,10 +104,11 @@ def main():
     problems = []
     with tempfile.TemporaryDirectory(prefix="zorella_pillow_") as scratch:
         for case in CASES:
-            problems += check(tool, Path(scratch), case)
+            for compact in (False, True):
+                problems += check(tool, Path(scratch), case, compact)
     for problem in problems:
         print(problem, file=sys.stderr)
-    print(f"{len(CASES)} pictures read with Pillow {Image.__version__}, "
+    print(f"{2 * len(CASES)} pictures read with Pillow {Image.__version__}, "
           f"{len(problems)} problems")
     return 1 if problems else 0
 
