@@ -52,9 +52,10 @@ struct UsageError {
 // Reads the arguments after the program name. Every option takes its value
 // as the next argument or after '=' ("--count 5", "--count=5"). Returns the
 // first problem found: an unknown option, a missing or malformed value, a
-// value out of its range, a --size with an "x" that is not two whole
-// numbers from 10 to 8192 joined by "x", a pattern code that
-// ParsePatternCode refuses,
+// value out of its range, a --size whose number is directly followed by
+// "x" (asking for sides) that is not two whole numbers from 10 to 8192
+// joined by "x" (even with --mobile), a pattern code that ParsePatternCode
+// refuses,
 // --print0 together with --json, or --json with an output path that is not
 // UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);

@@ -372,11 +372,11 @@ bool Interrupted(const GenEnvironment& env) {
 // Sides given as WxH were checked with the option; the count still comes
 // first, so a size of the window's smallest stands in for them here.
 std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
-  const bool wide = options.geometry && !options.mobile;
+  const bool sides = options.geometry && !options.mobile;
   auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
-                                                   : wide         ? std::to_string(kMinPictureSize)
+                                                   : sides        ? std::to_string(kMinPictureSize)
                                                                   : options.size_text);
-  if (RunSettings* settings = std::get_if<RunSettings>(&checked); settings && wide) {
+  if (RunSettings* settings = std::get_if<RunSettings>(&checked); settings && sides) {
     *settings = MakeRunSettings(settings->picture_count, *options.geometry);
   }
   return checked;
