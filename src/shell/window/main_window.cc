@@ -200,6 +200,9 @@ void MainWindow::BuildControls() {
   SetStartColour(StartButtonColour::kIdle);
   Label7 = Make<QLabel>("Label7", 120, 3960, 1215, 255);
   Label9 = Make<QLabel>("Label9", 1320, 3960, 2175, 255);
+  // The run changes these texts up to 200 times: each change repaints the
+  // label alone, not the window beneath it.
+  for (QLabel* label : {Label7, Label9}) label->setAutoFillBackground(true);
 
   Label4 = Make<QLabel>("Label4", 3840, 120, 1815, 255);
   Label4->setText(QStringLiteral("Место сохранения :"));

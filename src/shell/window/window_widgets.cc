@@ -78,7 +78,11 @@ void CaptionButton::paintEvent(QPaintEvent*) {
   }
 }
 
-PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+  // Painted whole by itself, so that a new picture repaints this box alone
+  // and not the window beneath it.
+  setAutoFillBackground(true);
+}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
