@@ -13,6 +13,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-xserver-utils
+  weston qt6-wayland libxcb1-dev
   stress-ng
   chromium
   desktop-file-utils appstream

@@ -82,6 +82,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
       default_folder_(services.default_folder),
       working_folder_(services.working_folder),
       end_program_(services.end_program),
+      window_placement_(services.window_placement),
       player_(services.midi, song_) {
   if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
   for (int k = 0; k < kProgressBitmapCount; ++k) {
@@ -121,6 +122,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
 
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, [this] { run_->Timer1_Timer(); });
+  // A coarse timer would snap the steps to 150 ms.
+  timer3_.setTimerType(Qt::PreciseTimer);
   timer3_.setInterval(kStepIntervalMs);
   connect(&timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
 
@@ -348,8 +351,8 @@ void MainWindow::Form_Unload() {
   values.picture_size = Text2->text().toStdString();
   values.mobile_size = Check2->isChecked();
   // A window that was not moved keeps its stored twips, which whole pixels
-  // may not express exactly.
-  const QPoint twips = pos() == restored_pixels_
+  // may not express exactly; so does one the window system placed itself.
+  const QPoint twips = !window_placement_ || pos() == restored_pixels_
                            ? restored_twips_
                            : QPoint(PixelsToTwips(pos().x(), screens_.LogicalDpi()),
                                     PixelsToTwips(pos().y(), screens_.LogicalDpi()));
@@ -359,6 +362,11 @@ void MainWindow::Form_Unload() {
   WriteShutdownSettings(settings_, values);
 
   player_.CloseDevice();
+}
+
+void MainWindow::EndAtOnce() {
+  Form_Unload();
+  run_->DiscardStream();
 }
 
 void MainWindow::Command1_Click() {

@@ -128,8 +128,6 @@ void DriveCombo::SelectDriveOf(const std::string& path) {
 }
 
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
-  model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_.setReadOnly(true);
   // Before setModel, so that these run before the selection model moves the
   // current index to a neighbour of a row being removed.
   connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -143,8 +141,8 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
     QMetaObject::invokeMethod(
         this, [this] { FallBackToExistingFolder(); }, Qt::QueuedConnection);
   });
-  // Rows arrive and are sorted after the listing: once the view has taken
-  // them in, the current folder is brought back into view.
+  // Rows arrive as folders are listed: once the view has taken them in, the
+  // current folder is brought back into view.
   const auto follow = [this] {
     if (!follow_current_ || follow_scheduled_) return;
     follow_scheduled_ = true;
@@ -156,11 +154,9 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
         },
         Qt::QueuedConnection);
   };
-  connect(&model_, &QFileSystemModel::directoryLoaded, this, follow);
   connect(&model_, &QAbstractItemModel::rowsInserted, this, follow);
   connect(&model_, &QAbstractItemModel::layoutChanged, this, follow);
   setModel(&model_);
-  for (int column = 1; column < model_.columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
   header()->setStretchLastSection(false);
   setUniformRowHeights(true);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "shell/services/output_naming.h"
+#include "shell/window/folder_model.h"
 
 namespace zorella {
 
@@ -84,9 +84,10 @@ class DriveCombo final : public QComboBox, public DriveList {
 };
 
 // Dir1: a tree of the folders of the drive that holds the shown path, with
-// the path's folder current. Choosing another folder in the tree (mouse or
-// keyboard) or SetPath with a new path reports the change through
-// `on_change`. Hidden folders are not listed.
+// the path's folder current (a FolderModel: only listed folders are read).
+// Choosing another folder in the tree (mouse or keyboard) or SetPath with a
+// new path reports the change through `on_change`. Hidden folders are not
+// listed.
 //
 // The current folder is kept in view: expanded down to it and scrolled to it
 // (its name whole) whenever the program shows a path, and again as the
@@ -126,7 +127,7 @@ class FolderTree final : public QTreeView, public FolderList {
   void RowsAboutToGo(const QModelIndex& parent, int first, int last);
   void FallBackToExistingFolder();
 
-  QFileSystemModel model_;
+  FolderModel model_;
   std::vector<std::string> drives_;
   std::string path_;
   std::function<void()> on_change_;

@@ -2,7 +2,6 @@
 // platform, over recording doubles.
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -912,7 +911,7 @@ namespace {
 // or, when longer than the view, starting at its left edge.
 bool CurrentFolderInView(FolderTree& tree, const QString& path) {
   const QModelIndex current = tree.currentIndex();
-  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  auto* model = static_cast<FolderModel*>(tree.model());
   if (!current.isValid()) return false;
   if (QDir::cleanPath(model->filePath(current)) != QDir::cleanPath(path)) return false;
   const QRect shown = tree.visualRect(current);
@@ -926,7 +925,7 @@ bool CurrentFolderInView(FolderTree& tree, const QString& path) {
 
 // Every folder from `top` down to `path`'s parent is listed whole by the tree.
 bool ListedDownTo(FolderTree& tree, const QString& top, const QString& path) {
-  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  auto* model = static_cast<FolderModel*>(tree.model());
   for (QString folder = QFileInfo(path).path(); folder.startsWith(top);
        folder = QFileInfo(folder).path()) {
     const int on_disk = QDir(folder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();
