@@ -33,6 +33,7 @@
 #include "shell/services/output_naming.h"
 #include "shell/services/screens.h"
 #include "shell/window/main_window.h"
+#include "shell/window/startup_environment.h"
 #endif
 
 extern char** environ;
@@ -326,7 +327,14 @@ BENCHMARK(BM_ProcessEventsPerRow)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv) {
   // No display needed: the offscreen platform, unless one is chosen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef ZORELLA_BENCH_WINDOW
+  // As the program makes its application.
+  zorella::WindowSystemChoices choices;
   QApplication application(argc, argv);
+  choices.Release();
+#else
+  QApplication application(argc, argv);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
