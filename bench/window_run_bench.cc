@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "shell/window/startup_environment.h"
 #include "support/window_rig.h"
 #endif
 
@@ -248,7 +249,14 @@ BENCHMARK(BM_ProcessEventsPerRow)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv) {
   // No display needed: the offscreen platform, unless one is chosen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef ZORELLA_BENCH_WINDOW
+  // As the program makes its application.
+  zorella::WindowSystemChoices choices;
   QApplication application(argc, argv);
+  choices.Release();
+#else
+  QApplication application(argc, argv);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -428,8 +428,9 @@ TEST_F(GenScriptTest, Print0AndJsonCarryAnyPathLineFeedsIncluded) {
         Gen({"--count", "2", "--size", "64", "--pattern", code, "--output", c.output, "--json"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string bytes = std::to_string(fs::file_size(At(c.path)));
-    EXPECT_EQ(outcome.out, "{\"path\":" + c.quoted + ",\"pattern\":\"0,1,2,3,0,2,0\"," +
-                               "\"count\":2,\"size\":64,\"bytes\":" + bytes + "}\n");
+    EXPECT_EQ(outcome.out,
+              "{\"path\":" + c.quoted + ",\"pattern\":\"0,1,2,3,0,2,0\"," +
+                  "\"count\":2,\"size\":64,\"width\":64,\"height\":64,\"bytes\":" + bytes + "}\n");
     EXPECT_EQ(JsonUnescape(c.quoted), c.path);
   }
 

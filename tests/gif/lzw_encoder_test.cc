@@ -289,7 +289,7 @@ Bytes EncodeRows(const Rows& rows, LzwEncoder& encoder) {
 
 Rows FieldRows(const PixelField& field) {
   Rows rows;
-  for (int r = 0; r < field.size(); ++r)
+  for (int r = 0; r < field.height(); ++r)
     rows.emplace_back(field.Row(r).begin(), field.Row(r).end());
   return rows;
 }

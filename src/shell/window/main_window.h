@@ -171,6 +171,8 @@ class MainWindow final : public QWidget, public RunView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Shows progress step `step` in `bar`, which shows `shown_step`.
+  void ShowProgress(PictureBox& bar, int& shown_step, int step);
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
@@ -228,8 +230,10 @@ class MainWindow final : public QWidget, public RunView {
   DriveCombo* Drive1 = nullptr;
   FolderTree* Dir1 = nullptr;
   PictureFileList* File1 = nullptr;
-  QLabel* Picture1 = nullptr;
-  QLabel* Picture2 = nullptr;
+  PictureBox* Picture1 = nullptr;
+  PictureBox* Picture2 = nullptr;
+  int frame_picture_step_ = 0;    // the step Picture1 shows
+  int overall_picture_step_ = 0;  // the step Picture2 shows
 
   QTimer timer1_;  // Timer1: blinks Command1 during a run
   QTimer timer3_;  // Timer3: one step of the tune per tick

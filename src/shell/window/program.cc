@@ -74,7 +74,9 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     if (!user_home.empty()) setenv("HOME", user_home.c_str(), 1);
   }
 
+  WindowSystemChoices choices;
   QApplication application(argc, argv);
+  choices.Release();
   display.reset();  // the application holds its own connection now
   QApplication::setApplicationName(QStringLiteral("zorella"));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.zorella"));

@@ -120,4 +120,15 @@ std::string UserHomeFolder(const EnvironmentReader& environment) {
   return found->pw_dir;
 }
 
+WindowSystemChoices::WindowSystemChoices() {
+  for (const char* name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"}) {
+    if (std::getenv(name) == nullptr && ::setenv(name, "1", 0) == 0) set_.push_back(name);
+  }
+}
+
+void WindowSystemChoices::Release() {
+  for (const char* name : set_) ::unsetenv(name);
+  set_.clear();
+}
+
 }  // namespace zorella

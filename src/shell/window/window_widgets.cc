@@ -78,20 +78,38 @@ void CaptionButton::paintEvent(QPaintEvent*) {
   }
 }
 
-PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::ShowPicture(const QPixmap& picture, const QRect& changed) {
+  const bool same_size = picture.size() == picture_.size();
+  picture_ = picture;
+  if (!changed.isValid() || !same_size) {
+    update();
+  } else if (!changed.isEmpty()) {
+    update(changed.translated(contentsRect().topLeft()));
+  }
+}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
+  {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.drawPixmap(contentsRect().topLeft(), picture_);
+    drawFrame(&painter);
+  }
   if (hasFocus()) PaintFocusFrame(*this, rect());
 }
 
 void PictureBox::focusInEvent(QFocusEvent* event) {
-  QLabel::focusInEvent(event);
+  QFrame::focusInEvent(event);
   update();
 }
 
 void PictureBox::focusOutEvent(QFocusEvent* event) {
-  QLabel::focusOutEvent(event);
+  QFrame::focusOutEvent(event);
   update();
 }
 

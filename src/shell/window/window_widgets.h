@@ -50,18 +50,29 @@ class CaptionButton final : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A picture box (Picture1, Picture2): its picture pixel for pixel inside a
-// sunken frame; with the keyboard focus the frame turns to the highlight
-// colour, the picture untouched.
-class PictureBox final : public QLabel {
+// A picture box (Picture1, Picture2): its picture pixel for pixel at the
+// top left inside a sunken frame, the window's colour beside it; with the
+// keyboard focus the frame turns to the highlight colour, the picture
+// untouched. It paints every pixel of itself, so a new picture repaints this
+// box alone, and only where it differs from the last one.
+class PictureBox final : public QFrame {
   Q_OBJECT
  public:
   explicit PictureBox(QWidget* parent = nullptr);
+
+  // Shows `picture`. `changed`, in the picture's pixels, holds every pixel
+  // in which it differs from the picture shown so far; only that part is
+  // repainted. The default repaints the whole box.
+  void ShowPicture(const QPixmap& picture, const QRect& changed = QRect(0, 0, -1, -1));
+  const QPixmap& pixmap() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  QPixmap picture_;
 };
 
 // Drive1: a combo box of drive roots (mounted volumes). Reports every change

@@ -103,7 +103,7 @@ class WindowRunTest : public ::testing::Test {
   // The progress step shown by a bar, or -1 when it shows no progress bitmap.
   int ShownStep(const char* bar) {
     const QImage shown =
-        Control<QLabel>(bar)->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+        Control<PictureBox>(bar)->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
     for (int k = 0; k < kProgressBitmapCount; ++k) {
       if (shown == ProgressBitmap(k).convertToFormat(QImage::Format_RGB888)) return k;
     }
