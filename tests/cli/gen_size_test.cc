@@ -9,11 +9,11 @@
 #include "cli/gen_test_support.h"
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
-#include "generation/reference_synthesis.h"
 #include "generation/run_checks.h"
 #include "shared/window_texts.h"
 #include "support/case_names.h"
 #include "support/gif_stream.h"
+#include "support/reference_synthesis.h"
 
 namespace zorella {
 namespace {

@@ -95,6 +95,8 @@ inline pid_t Start(const std::vector<std::string>& arguments, const std::filesys
   return child;
 }
 
+// Waits for `child` (made by Start with `scratch`) to end; its status and
+// what it wrote.
 inline Outcome Finish(pid_t child, const std::filesystem::path& scratch) {
   int raw = 0;
   Outcome outcome;

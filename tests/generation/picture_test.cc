@@ -3,11 +3,11 @@
 
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
-#include "generation/reference_synthesis.h"
 #include "gif/comment.h"
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
 #include "support/gif_stream.h"
+#include "support/reference_synthesis.h"
 
 namespace zorella {
 namespace {

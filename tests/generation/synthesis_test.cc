@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/reference_synthesis.h"
+#include "support/reference_synthesis.h"
 
 namespace zorella {
 namespace {
