@@ -46,15 +46,7 @@ std::string ExistingMessage(const std::string& path) {
   return kTool + "В этой папке уже есть такой файл :\n" + path + ".\n";
 }
 
-class GenTest : public ::testing::Test {
- protected:
-  Outcome Gen(const std::vector<std::string>& arguments) {
-    return RunIn(arguments, folder_.path());
-  }
-  fs::path At(const std::string& name) const { return folder_.path() / name; }
-
-  TempFolder folder_;
-};
+class GenTest : public GenFolderTest {};
 
 // --- The number reader through --count and --size -------------------------
 

@@ -31,15 +31,7 @@ std::string Message(const std::string& text) { return kTool + text + "\n"; }
 // True when giflib decodes the whole file and its picture is square.
 bool WholeSquare(const GifPicture& gif) { return gif.ok && gif.width == gif.height; }
 
-class GenScriptTest : public ::testing::Test {
- protected:
-  Outcome Gen(const std::vector<std::string>& arguments, const ChildSetup& setup = {}) {
-    return RunIn(arguments, folder_.path(), setup);
-  }
-  fs::path At(const std::string& name) const { return folder_.path() / name; }
-
-  TempFolder folder_;
-};
+class GenScriptTest : public GenFolderTest {};
 
 // --- Many runs into one folder ---------------------------------------------
 

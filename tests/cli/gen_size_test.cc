@@ -31,15 +31,7 @@ std::string SizeRefusal(const std::string& value) {
          value + "\"\n";
 }
 
-class GenSizeTest : public ::testing::Test {
- protected:
-  Outcome Gen(const std::vector<std::string>& arguments) {
-    return RunIn(arguments, folder_.path());
-  }
-  fs::path At(const std::string& name) const { return folder_.path() / name; }
-
-  TempFolder folder_;
-};
+class GenSizeTest : public GenFolderTest {};
 
 // --- A square given as SxS is the square of --size S, byte for byte -------------
 

@@ -4,6 +4,7 @@
 // ZORELLA_GEN_PATH).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -127,5 +128,18 @@ inline std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+// A test with a scratch folder of its own, in which zorella-gen runs.
+class GenFolderTest : public ::testing::Test {
+ protected:
+  // Runs zorella-gen to its end in the folder.
+  Outcome Gen(const std::vector<std::string>& arguments, const ChildSetup& setup = {}) {
+    return RunIn(arguments, folder_.path(), setup);
+  }
+  // The folder joined with `name`.
+  std::filesystem::path At(const std::string& name) const { return folder_.path() / name; }
+
+  TempFolder folder_{"zorella-gen-test-"};
+};
 
 }  // namespace zorella::test_support
