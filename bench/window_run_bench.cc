@@ -6,9 +6,6 @@
 // folder and removed again after the iteration.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +19,7 @@
 
 #include "generation/generation_run.h"
 #include "generation/pattern_parameters.h"
+#include "run_quietly.h"
 #include "support/quiet_view.h"
 #include "support/random_doubles.h"
 #include "support/temp_folder.h"
@@ -32,8 +30,6 @@
 #include "shell/window/startup_environment.h"
 #include "support/window_rig.h"
 #endif
-
-extern char** environ;
 
 namespace zorella {
 namespace {
@@ -124,21 +120,9 @@ void BM_ControllerLargestRunProcessingEvents(benchmark::State& state) {
 // zorella-gen --jobs 1 on the same job as a whole process, from spawn to
 // exit; false when it failed.
 bool RunGenJobsOne(const std::string& target) {
-  std::vector<std::string> arguments = {ZORELLA_GEN_PATH, "--jobs",  "1",          "--count",
-                                        std::to_string(kCount), "--size", std::to_string(kSize),
-                                        "--pattern",  kPatternCode, "--output", target, "--quiet"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int status = 0;
-  const bool ok = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                  WEXITSTATUS(status) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  const bool ok = bench::RunQuietly({ZORELLA_GEN_PATH, "--jobs", "1", "--count",
+                                     std::to_string(kCount), "--size", std::to_string(kSize),
+                                     "--pattern", kPatternCode, "--output", target, "--quiet"});
   std::error_code ignored;
   fs::remove(target, ignored);
   return ok;
