@@ -111,9 +111,12 @@ class MarkerPort {
     client_ = jack_client_open("zorella-test-markers", JackNoStartServer, nullptr);
     if (client_ == nullptr || queue_ == nullptr) return;
     port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    // The receiver's port is listed a moment before its client is active,
+    // and a port of an inactive client refuses connections.
     if (port_ == nullptr || jack_set_process_callback(client_, &Process, this) != 0 ||
-        jack_activate(client_) != 0 ||
-        jack_connect(client_, jack_port_name(port_), receiver.c_str()) != 0) {
+        jack_activate(client_) != 0 || !WaitFor([&] {
+          return jack_connect(client_, jack_port_name(port_), receiver.c_str()) == 0;
+        }, 15s)) {
       jack_client_close(client_);
       client_ = nullptr;
       return;
@@ -264,9 +267,13 @@ class JackMidiTest : public testing::Test {
   }
 
   // Starts jackd under the test's server name and waits until it takes
-  // clients; false when it ends or does not answer in time.
+  // clients; false when it ends or does not answer in time. The server runs
+  // its clients in step (--sync): by default a cycle goes on without a client
+  // that is late, and on a loaded machine the receiver then loses what the
+  // player sent in the cycle it missed.
   bool StartServer() {
-    if (!jackd_.Start({"jackd", "-n", server_name_, "--no-realtime", "-d", "dummy", "-r", "48000"},
+    if (!jackd_.Start({"jackd", "-n", server_name_, "--no-realtime", "--sync", "--timeout", "10000",
+                       "-d", "dummy", "-r", "48000"},
                       jackd_log_)) {
       return false;
     }

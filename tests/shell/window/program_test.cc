@@ -472,10 +472,11 @@ TEST(WaylandTest, TheWindowRunsAndStoresItsSettings) {
 
 // ---------------------------------------------------------------- MIDI
 
-// A JACK server of this test program's own: dummy driver, a fixed name (JACK
-// reclaims a dead server's slot only for a server of the same name), runs of
-// this program waiting for each other on a lock. What it leaves behind goes
-// with it.
+// A JACK server of this test program's own: dummy driver, its clients run in
+// step (--sync, so a late client on a loaded machine loses nothing), a fixed
+// name (JACK reclaims a dead server's slot only for a server of the same
+// name), runs of this program waiting for each other on a lock. What it
+// leaves behind goes with it.
 class JackServer {
  public:
   static constexpr const char* kName = "zorella-window-test";
@@ -488,7 +489,8 @@ class JackServer {
         Environment(folder, {std::string("JACK_DEFAULT_SERVER=") + kName,
                              "JACK_NO_AUDIO_RESERVATION=1", "QT_QPA_PLATFORM=offscreen"});
     jackd_ =
-        std::make_unique<Program>(std::vector<std::string>{"/usr/bin/jackd", "--no-realtime", "-n",
+        std::make_unique<Program>(std::vector<std::string>{"/usr/bin/jackd", "--no-realtime",
+                                                           "--sync", "--timeout", "10000", "-n",
                                                            kName, "-d", "dummy", "-r", "48000"},
                                   environment_, folder / "jackd.txt");
     Program wait_for_server({"/usr/bin/jack_wait", "-s", kName, "-w", "-t", "30"}, environment_,
