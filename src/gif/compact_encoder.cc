@@ -16,6 +16,15 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kMinClearStep = 256;
 constexpr std::size_t kMaxSubBlock = 255;
 
+// A string of the table found at some position.
+struct Found {
+  std::size_t length = 0;  // 0: not known
+  int code = 0;
+};
+
+// The longest string a table can hold: one pixel more per code added.
+constexpr std::size_t kMaxStringLength = gif::kMaxCodes - gif::kFirstFreeCode + 1;
+
 // The string table as both ends of the stream keep it. Codes 0..127 are the
 // single indexes; every code written adds one more string (the string just
 // written followed by the first index of the next one) until 4095 exists.
@@ -87,6 +96,8 @@ class CodeTable {
       bits += static_cast<std::size_t>(width);
       if (p >= stop || bits > limit) break;
       next[i] = static_cast<std::uint16_t>(next_code);
+      lengths_[next_code] = static_cast<std::uint16_t>(lengths_[current] + 1);
+      prefixes_[next_code] = static_cast<std::uint16_t>(current);
       used_.push_back(i);
       if (next_code == (1 << width)) ++width;
       if (++next_code == gif::kMaxCodes) {
@@ -100,6 +111,21 @@ class CodeTable {
     width_ = width;
     next_code_ = next_code;
     return bits;
+  }
+
+  // Match at b, b - 1, ..., b - (walks - 1) at once: the walks are
+  // independent, so stepping them side by side lets their loads overlap
+  // where one walk after the other waits for each load in turn. out[j] is
+  // Match(b - j, end). REQUIRES: 1 <= walks <= kWalks, b - (walks - 1) is
+  // inside the frame, end - b > kMaxStringLength (no walk can reach end).
+  static constexpr int kWalks = 4;
+  void MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const;
+
+  // The code of the string of `code` without its last `drop` pixels.
+  // REQUIRES: drop < the length of that string.
+  int Shortened(int code, std::size_t drop) const {
+    for (; drop > 0; --drop) code = prefixes_[code];
+    return code;
   }
 
   // The code of the string p[0..length). REQUIRES: it has one.
@@ -119,6 +145,8 @@ class CodeTable {
       const std::uint32_t i = Index(code, *following);
       if (next_[i] == 0) {
         next_[i] = static_cast<std::uint16_t>(next_code_);
+        lengths_[next_code_] = static_cast<std::uint16_t>(lengths_[code] + 1);
+        prefixes_[next_code_] = static_cast<std::uint16_t>(code);
         used_.push_back(i);
       }
     }
@@ -136,16 +164,41 @@ class CodeTable {
   }
 
   std::vector<std::uint16_t> next_;  // code of (prefix, index), 0 when none
+  // Pixels of each code's string (1 for the single indexes); only the codes
+  // added since Reset are meaningful above those.
+  std::vector<std::uint16_t> lengths_ = std::vector<std::uint16_t>(gif::kMaxCodes, 1);
+  // The code of each code's string without its last pixel (the codes added
+  // since Reset).
+  std::vector<std::uint16_t> prefixes_ = std::vector<std::uint16_t>(gif::kMaxCodes, 0);
   std::vector<std::uint32_t> used_;  // entries of next_ set since Reset
   int next_code_ = gif::kFirstFreeCode;
   int width_ = gif::kFirstCodeWidth;
 };
 
-// A string of the table found at some position.
-struct Found {
-  std::size_t length = 0;  // 0: not known
-  int code = 0;
-};
+void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
+  static_assert(kWalks == 4);
+  const std::uint16_t* const next = next_.data();
+  // Walks past `walks` start stopped. A walk that has stopped keeps its
+  // code, whose string is the one it found.
+  std::uint32_t c0 = b[0] & (kPixelValues - 1);
+  std::uint32_t c1 = b[-(walks > 1)] & (kPixelValues - 1);
+  std::uint32_t c2 = b[-2 * (walks > 2)] & (kPixelValues - 1);
+  std::uint32_t c3 = b[-3 * (walks > 3)] & (kPixelValues - 1);
+  bool stop0 = false, stop1 = walks <= 1, stop2 = walks <= 2, stop3 = walks <= 3;
+  auto step = [next](const std::uint8_t* q, std::uint32_t& c, bool& stop) {
+    const std::uint32_t n = next[Index(static_cast<int>(c), *q)];
+    stop |= n == 0;
+    c = stop ? c : n;
+  };
+  for (const std::uint8_t* q = b + 1; !(stop0 && stop1 && stop2 && stop3); ++q) {
+    step(q, c0, stop0);
+    step(q - 1, c1, stop1);
+    step(q - 2, c2, stop2);
+    step(q - 3, c3, stop3);
+  }
+  const std::uint32_t all[kWalks] = {c0, c1, c2, c3};
+  for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
+}
 
 // The next code at p: the longest string, unless a shorter one lets the
 // code after it reach further (one-step lookahead, "flexible parsing").
@@ -161,6 +214,26 @@ Found ChooseString(const CodeTable& table, const CompactOptions& options, const 
   *after = Found{};
   if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
+  const std::size_t extra = std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
+  if (extra < CodeTable::kWalks &&
+      static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength) {
+    // The same choice as below, from the walks side by side.
+    Found reached[CodeTable::kWalks];
+    table.MatchSideBySide(p + longest.length, static_cast<int>(extra) + 1, reached);
+    std::size_t best = longest.length + reached[0].length;
+    std::size_t take = longest.length;
+    *after = reached[0];
+    for (std::size_t j = 1; j <= extra; ++j) {
+      const std::size_t reach = longest.length - j + reached[j].length;
+      if (reach > best + gain) {
+        best = reach;
+        take = longest.length - j;
+        *after = reached[j];
+      }
+    }
+    if (take == longest.length) return longest;
+    return Found{take, table.Shortened(longest.code, longest.length - take)};
+  }
   Found next;
   next.length = table.Match(p + longest.length, end, &next.code);
   std::size_t best = longest.length + next.length;
