@@ -1,6 +1,7 @@
 #include "gif/compact_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,182 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Narrow frames still try clear points this many pixels apart.
 constexpr std::size_t kMinClearStep = 256;
 constexpr std::size_t kMaxSubBlock = 255;
+
+// Bits of the codes a table writes, which follow from how many codes it
+// has: the code written while `next` is the next code to be added is
+// CodeWidthAt(next) bits wide (8 up to 256, 9 up to 512, ..., 12 from 2049).
+constexpr int CodeWidthAt(int next) {
+  int width = gif::kFirstCodeWidth;
+  while ((1 << width) < next) ++width;
+  return width;
+}
+
+// kBitsBefore[n]: the bits of the codes a fresh table writes before its next
+// code to add is n (kFirstFreeCode <= n <= kMaxCodes).
+constexpr auto kBitsBefore = [] {
+  std::array<std::uint32_t, gif::kMaxCodes + 1> sums{};
+  for (int n = gif::kFirstFreeCode; n < gif::kMaxCodes; ++n) {
+    sums[n + 1] = sums[n] + static_cast<std::uint32_t>(CodeWidthAt(n));
+  }
+  return sums;
+}();
+
+// A whole table's codes and the clear code after them.
+constexpr std::size_t kFullTableBits = kBitsBefore[gif::kMaxCodes] + gif::kMaxCodeWidth;
+
+// The quick estimate for trying clear points: the bits of pixels
+// [from, stop) encoded greedily from a fresh table, clearing it whenever it
+// is full (clear codes included); the string that reaches `stop` is
+// finished. Only the codes are counted: their widths follow from their
+// number. A count gives up, returning more than its limit, once it is clear
+// that it passes the limit (at some point after it does).
+//
+// Use: Start, then any number of StepSideBySide, then Finish.
+class GreedyCount {
+ public:
+  GreedyCount()
+      : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes), used_(gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
+  }
+
+  void Start(const std::uint8_t* from) {
+    ClearTable();
+    clears_ = 0;
+    current_ = *from & (kPixelValues - 1);
+    p_ = from + 1;
+  }
+
+  // Bits of the codes written so far.
+  std::size_t bits() const { return clears_ * kFullTableBits + kBitsBefore[next_code_]; }
+  const std::uint8_t* position() const { return p_; }
+
+  // Finishes the count one code after another.
+  std::size_t Finish(const std::uint8_t* stop, const std::uint8_t* end, std::size_t limit) {
+    std::uint16_t* const next = next_.data();
+    const std::uint8_t* p = p_;
+    std::uint32_t current = current_;
+    for (;;) {
+      if (p == end) break;
+      const std::uint32_t i = Index(current, *p);
+      const std::uint32_t found = next[i];
+      if (found < kMissFlag) {
+        current = found;
+        ++p;
+        continue;
+      }
+      if (p >= stop || bits() + CodeWidthAt(next_code_) > limit) break;
+      next[i] = static_cast<std::uint16_t>(next_code_);
+      used_[used_count_++] = i;
+      if (++next_code_ == gif::kMaxCodes) {
+        ++clears_;
+        ClearTable();
+      }
+      current = *p++ & (kPixelValues - 1);
+    }
+    p_ = p;
+    current_ = current;
+    return bits() + static_cast<std::size_t>(CodeWidthAt(next_code_));
+  }
+
+  // `steps` pixels of two counts at once, where neither reaches its stop:
+  // the two lookups of a step do not wait for each other, and nothing
+  // branches on them. REQUIRES: both counts have at least `steps` pixels
+  // left before their stop.
+  static void StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps);
+  // StepSideBySide while neither table fills, but maybe at the last step.
+  static void StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps);
+
+ private:
+  static std::uint32_t Index(std::uint32_t prefix, std::uint32_t pixel) {
+    return (pixel & (kPixelValues - 1)) << gif::kMaxCodeWidth | prefix;
+  }
+
+  // Marks an absent string: kMissFlag plus the pixel that follows, the
+  // code to go on with after the miss.
+  static constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
+  static std::uint16_t MissEntry(std::size_t index) {
+    return static_cast<std::uint16_t>(kMissFlag | index >> gif::kMaxCodeWidth);
+  }
+
+  void ClearTable() {
+    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = MissEntry(used_[k]);
+    used_count_ = 0;
+    next_code_ = gif::kFirstFreeCode;
+  }
+
+  // As CodeTable's, but an absent string's entry is MissEntry: the code
+  // to go on with is the entry's low bits either way.
+  std::vector<std::uint16_t> next_;
+  std::vector<std::uint32_t> used_;  // entries of next_ set: used_[0..used_count_)
+  std::size_t used_count_ = 0;
+  std::uint32_t next_code_ = gif::kFirstFreeCode;
+  std::size_t clears_ = 0;
+  std::uint32_t current_ = 0;
+  const std::uint8_t* p_ = nullptr;
+};
+
+void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  while (steps > 0) {
+    // No table fills before the last of these steps (one code a step at
+    // most), so the loop below never clears one.
+    const std::size_t n =
+        std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
+                  static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
+    StepBoth(a, b, n);
+    steps -= n;
+    for (GreedyCount* g : {&a, &b}) {
+      if (g->next_code_ == gif::kMaxCodes) {
+        ++g->clears_;
+        g->ClearTable();
+      }
+    }
+  }
+}
+
+void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  // The state in locals, so that the stores into the tables need not be
+  // read back.
+  struct Local {
+    std::uint16_t* next;
+    std::uint32_t* used_at;
+    std::uint32_t next_code;
+    std::uint32_t current;
+    const std::uint8_t* p;
+  };
+  auto load = [](GreedyCount& g) {
+    return Local{g.next_.data(), g.used_.data() + g.used_count_, g.next_code_, g.current_, g.p_};
+  };
+  auto keep = [](const Local& l, GreedyCount& g) {
+    g.used_count_ = static_cast<std::size_t>(l.used_at - g.used_.data());
+    g.next_code_ = l.next_code;
+    g.current_ = l.current;
+    g.p_ = l.p;
+  };
+  // One pixel: the entry is written whether the string was missing (the
+  // new code) or not (the code it holds).
+  auto step = [](Local& l) {
+    const std::uint32_t pixel = *l.p++ & (kPixelValues - 1);
+    const std::uint32_t i = Index(l.current, pixel);
+    const std::uint32_t found = l.next[i];
+    // Arithmetic rather than conditions, which the compiler would turn
+    // into a branch that fails on every code.
+    const std::uint32_t miss = found >> gif::kMaxCodeWidth;
+    const std::uint32_t mask = 0u - miss;
+    l.next[i] = static_cast<std::uint16_t>(found ^ ((found ^ l.next_code) & mask));
+    *l.used_at = i;
+    l.used_at += miss;
+    l.next_code += miss;
+    l.current = found & (gif::kMaxCodes - 1);
+  };
+  Local x = load(a);
+  Local y = load(b);
+  for (std::size_t k = 0; k < steps; ++k) {
+    step(x);
+    step(y);
+  }
+  keep(x, a);
+  keep(y, b);
+}
 
 // A string of the table found at some position.
 struct Found {
@@ -66,51 +243,6 @@ class CodeTable {
     }
     *code = c;
     return static_cast<std::size_t>(q - p);
-  }
-
-  // The bits of pixels [from, stop) encoded greedily from a fresh table,
-  // clearing it whenever it is full, clear codes included; the string that
-  // reaches `stop` is finished. The quick estimate for trying clear points.
-  // Gives up, returning more than `limit`, once the count passes `limit`.
-  std::size_t GreedyBits(const std::uint8_t* from, const std::uint8_t* stop,
-                         const std::uint8_t* end, std::size_t limit) {
-    Reset();
-    const std::uint8_t* p = from;
-    std::size_t bits = 0;
-    int current = *p++ & (kPixelValues - 1);
-    int width = width_;
-    int next_code = next_code_;
-    std::uint16_t* const next = next_.data();
-    for (;;) {
-      if (p == end) {
-        bits += static_cast<std::size_t>(width);
-        break;
-      }
-      const std::uint32_t i = Index(current, *p);
-      const int found = next[i];
-      if (found != 0) {
-        current = found;
-        ++p;
-        continue;
-      }
-      bits += static_cast<std::size_t>(width);
-      if (p >= stop || bits > limit) break;
-      next[i] = static_cast<std::uint16_t>(next_code);
-      lengths_[next_code] = static_cast<std::uint16_t>(lengths_[current] + 1);
-      prefixes_[next_code] = static_cast<std::uint16_t>(current);
-      used_.push_back(i);
-      if (next_code == (1 << width)) ++width;
-      if (++next_code == gif::kMaxCodes) {
-        bits += static_cast<std::size_t>(width);
-        Reset();
-        width = width_;
-        next_code = next_code_;
-      }
-      current = *p++ & (kPixelValues - 1);
-    }
-    width_ = width;
-    next_code_ = next_code;
-    return bits;
   }
 
   // Match at b, b - 1, ..., b - (walks - 1) at once: the walks are
@@ -215,7 +347,7 @@ Found ChooseString(const CodeTable& table, const CompactOptions& options, const 
   if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
   const std::size_t extra = std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
-  if (extra < CodeTable::kWalks &&
+  if (options.side_by_side && extra < CodeTable::kWalks &&
       static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength) {
     // The same choice as below, from the walks side by side.
     Found reached[CodeTable::kWalks];
@@ -371,6 +503,7 @@ struct CompactLzwEncoder::State {
 
   CodeTable table;    // the stream's own
   CodeTable scratch;  // for trying what follows a clear point
+  GreedyCount counts[2];  // the same, with greedy trials
   std::vector<std::uint32_t> codes;
   std::vector<Mark> marks;
   std::vector<Mark> candidates;
@@ -392,21 +525,73 @@ struct CompactLzwEncoder::State {
     }
   }
 
-  // The bits that encoding pixels[from..to) fresh takes, clearing whenever
-  // the table is full; with the quick greedy count, anything above `limit`
-  // once it is clear that the count passes it.
-  std::size_t FreshBits(std::size_t from, std::size_t to, std::size_t limit) {
+  // The bits that encoding pixels[from..to) fresh takes with the
+  // lookahead, clearing whenever the table is full.
+  std::size_t FreshBits(std::size_t from, std::size_t to) {
     if (from >= to) return 0;
-    if (!options.trial_lookahead) {
-      return scratch.GreedyBits(pixels.data() + from, pixels.data() + to,
-                                pixels.data() + pixels.size(), limit);
-    }
     return Encode(scratch, options, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
   }
+
+  // The bits up to `horizon` with a clear at *a and at *b (either may be
+  // null: nothing is computed for it), each exact up to `bound` and above
+  // it otherwise. With greedy trials, the two are counted side by side.
+  void Costs(const Mark* a, const Mark* b, std::size_t horizon, std::size_t bound,
+             std::size_t out[2]);
 
   void EncodeStream();
   void Finish();
 };
+
+void CompactLzwEncoder::State::Costs(const Mark* a, const Mark* b, std::size_t horizon,
+                                     std::size_t bound, std::size_t out[2]) {
+  const std::uint8_t* const data = pixels.data();
+  const std::uint8_t* const end = data + pixels.size();
+  const Mark* const marks2[2] = {a, b};
+  bool counting[2] = {false, false};
+  std::size_t before[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const Mark* m = marks2[k];
+    if (m == nullptr) continue;
+    if (m->position >= pixels.size()) {
+      out[k] = m->bits;
+      continue;
+    }
+    before[k] = m->bits + static_cast<std::size_t>(m->width);
+    out[k] = before[k];
+    if (before[k] > bound || m->position >= horizon) continue;
+    if (options.trial_lookahead) {
+      out[k] += FreshBits(m->position, horizon);
+      continue;
+    }
+    counts[k].Start(data + m->position);
+    counting[k] = true;
+  }
+  const std::uint8_t* const stop = data + horizon;
+  auto limit = [&](int k) { return bound == kNone ? kNone : bound - before[k]; };
+  if (counting[0] && counting[1] && options.side_by_side) {
+    // Side by side while neither reaches the horizon, looking at the
+    // limits now and then.
+    constexpr std::size_t kChunk = 1024;
+    for (;;) {
+      const std::size_t left = static_cast<std::size_t>(
+          stop - std::max(counts[0].position(), counts[1].position()));
+      if (left == 0) break;
+      GreedyCount::StepSideBySide(counts[0], counts[1], std::min(left, kChunk));
+      bool over = false;
+      for (int k = 0; k < 2; ++k) {
+        if (counts[k].bits() > limit(k)) {
+          out[k] += counts[k].bits();
+          counting[k] = false;
+          over = true;
+        }
+      }
+      if (over) break;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (counting[k]) out[k] += counts[k].Finish(stop, end, limit(k));
+  }
+}
 
 void CompactLzwEncoder::State::EncodeStream() {
   const std::size_t count = pixels.size();
@@ -440,39 +625,57 @@ void CompactLzwEncoder::State::EncodeStream() {
           std::min(count, full_at + reach + static_cast<std::size_t>(options.clear_horizon));
       // The bits up to `horizon` with a clear at m; anything above
       // `bound` when that is all the caller needs to know.
-      auto cost = [&](const Mark& m, std::size_t bound) {
-        if (m.position >= count) return m.bits;
-        const std::size_t before = m.bits + static_cast<std::size_t>(m.width);
-        if (before > bound) return before;
-        return before + FreshBits(m.position, horizon, bound - before);
-      };
       if (run.end >= count) {
         marks.push_back(Mark{count, run.bits, codes.size(), table.width()});
       }
-      std::size_t best_cost = cost(best, kNone);
       candidates.clear();
       for (const Mark& m : marks) {
         if (m.position + reach >= full_at && m.position != full_at) candidates.push_back(m);
       }
-      tried.assign(candidates.size(), kNone);
-      auto try_at = [&](std::size_t i) {
-        if (tried[i] == kNone) tried[i] = cost(candidates[i], best_cost);
-        return tried[i];
-      };
       const std::size_t n = candidates.size();
+      tried.assign(n, kNone);
+      // Tries the candidates i and j (either may be kNone or out of range)
+      // together, each cost exact up to `bound`.
+      auto try_two = [&](std::size_t i, std::size_t j, std::size_t bound) {
+        const bool do_i = i < n && tried[i] == kNone;
+        const bool do_j = j < n && j != i && tried[j] == kNone;
+        std::size_t c[2];
+        Costs(do_i ? &candidates[i] : nullptr, do_j ? &candidates[j] : nullptr, horizon, bound, c);
+        if (do_i) tried[i] = c[0];
+        if (do_j) tried[j] = c[1];
+      };
       std::size_t stride = static_cast<std::size_t>(std::max(1, options.clear_stride));
       std::size_t centre = kNone;
-      for (std::size_t i = 0; i < n; i += stride) {
-        if (try_at(i) < best_cost) {
-          best_cost = tried[i];
-          centre = i;
+      std::size_t best_cost;
+      {
+        // The full table itself, and the first candidate beside it.
+        std::size_t c[2];
+        Costs(&best, n > 0 ? &candidates[0] : nullptr, horizon, kNone, c);
+        best_cost = c[0];
+        if (n > 0) {
+          tried[0] = c[1];
+          if (tried[0] < best_cost) {
+            best_cost = tried[0];
+            centre = 0;
+          }
+        }
+      }
+      for (std::size_t i = stride; i < n; i += 2 * stride) {
+        try_two(i, i + stride, best_cost);
+        for (const std::size_t k : {i, i + stride}) {
+          if (k < n && tried[k] < best_cost) {
+            best_cost = tried[k];
+            centre = k;
+          }
         }
       }
       while (stride > 1 && centre != kNone) {
         stride /= 2;
         const std::size_t around = centre;
-        for (const std::size_t i : {around - std::min(around, stride), around + stride}) {
-          if (i < n && i != around && try_at(i) < best_cost) {
+        const std::size_t below = around - std::min(around, stride);
+        try_two(below, around + stride, best_cost);
+        for (const std::size_t i : {below, around + stride}) {
+          if (i < n && i != around && tried[i] < best_cost) {
             best_cost = tried[i];
             centre = i;
           }

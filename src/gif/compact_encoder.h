@@ -35,6 +35,11 @@ struct CompactOptions {
   // Whether the trials after a clear point parse with the lookahead (true)
   // or greedily (false, faster; the points still compare fairly).
   bool trial_lookahead = false;
+  // Whether independent walks of the tables run side by side, their loads
+  // overlapping (the lookahead's candidates, greedy trials two at a time),
+  // or one after the other. The same bytes either way; false is slower and
+  // exists to show that.
+  bool side_by_side = true;
 };
 
 // Compresses the colour indexes (0..127) of one frame into GIF image data

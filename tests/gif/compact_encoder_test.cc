@@ -178,6 +178,17 @@ TEST_P(CompactFrameTest, SameBytesFromAUsedEncoder) {
   EXPECT_TRUE(Encode(frame, used) == once);
 }
 
+// Walks side by side are only faster: the bytes are those of the walks one
+// after the other.
+TEST_P(CompactFrameTest, SideBySideChangesNoByte) {
+  const Frame frame = GetParam().frame.make();
+  CompactLzwEncoder fast(GetParam().setting.options);
+  CompactOptions plain_options = GetParam().setting.options;
+  plain_options.side_by_side = false;
+  CompactLzwEncoder plain(plain_options);
+  EXPECT_TRUE(Encode(frame, fast) == Encode(frame, plain));
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<CompactCase>& info) {
                            return info.param.setting.name + "_" + info.param.frame.name;
