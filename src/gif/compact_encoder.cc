@@ -17,6 +17,16 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kMinClearStep = 256;
 constexpr std::size_t kMaxSubBlock = 255;
 
+// The tables are indexed by pixel value, then prefix code (the rows of the
+// few values a pattern uses stay in cache). An entry holds the code of the
+// string `prefix` followed by the pixel, or for an absent string kMissFlag
+// plus the pixel: the code to go on with after a miss. The low bits of an
+// entry are the code to go on with either way.
+constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
+inline std::uint16_t MissEntry(std::size_t index) {
+  return static_cast<std::uint16_t>(kMissFlag | index >> gif::kMaxCodeWidth);
+}
+
 // Bits of the codes a table writes, which follow from how many codes it
 // has: the code written while `next` is the next code to be added is
 // CodeWidthAt(next) bits wide (8 up to 256, 9 up to 512, ..., 12 from 2049).
@@ -106,22 +116,13 @@ class GreedyCount {
     return (pixel & (kPixelValues - 1)) << gif::kMaxCodeWidth | prefix;
   }
 
-  // Marks an absent string: kMissFlag plus the pixel that follows, the
-  // code to go on with after the miss.
-  static constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
-  static std::uint16_t MissEntry(std::size_t index) {
-    return static_cast<std::uint16_t>(kMissFlag | index >> gif::kMaxCodeWidth);
-  }
-
   void ClearTable() {
     for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = MissEntry(used_[k]);
     used_count_ = 0;
     next_code_ = gif::kFirstFreeCode;
   }
 
-  // As CodeTable's, but an absent string's entry is MissEntry: the code
-  // to go on with is the entry's low bits either way.
-  std::vector<std::uint16_t> next_;
+  std::vector<std::uint16_t> next_;  // as CodeTable's
   std::vector<std::uint32_t> used_;  // entries of next_ set: used_[0..used_count_)
   std::size_t used_count_ = 0;
   std::uint32_t next_code_ = gif::kFirstFreeCode;
@@ -207,12 +208,13 @@ constexpr std::size_t kMaxStringLength = gif::kMaxCodes - gif::kFirstFreeCode + 
 // written followed by the first index of the next one) until 4095 exists.
 class CodeTable {
  public:
-  CodeTable() : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes, 0) {
+  CodeTable() : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
     used_.reserve(gif::kMaxCodes);
   }
 
   void Reset() {
-    for (const std::uint32_t i : used_) next_[i] = 0;
+    for (const std::uint32_t i : used_) next_[i] = MissEntry(i);
     used_.clear();
     next_code_ = gif::kFirstFreeCode;
     width_ = gif::kFirstCodeWidth;
@@ -237,7 +239,7 @@ class CodeTable {
     int c = *code;
     while (q < end) {
       const int n = next_[Index(c, *q)];
-      if (n == 0) break;
+      if (n >= static_cast<int>(kMissFlag)) break;
       c = n;
       ++q;
     }
@@ -275,7 +277,7 @@ class CodeTable {
     if (next_code_ >= gif::kMaxCodes) return;
     if (following != nullptr) {
       const std::uint32_t i = Index(code, *following);
-      if (next_[i] == 0) {
+      if (next_[i] >= kMissFlag) {
         next_[i] = static_cast<std::uint16_t>(next_code_);
         lengths_[next_code_] = static_cast<std::uint16_t>(lengths_[code] + 1);
         prefixes_[next_code_] = static_cast<std::uint16_t>(code);
@@ -295,7 +297,7 @@ class CodeTable {
            static_cast<std::uint32_t>(prefix);
   }
 
-  std::vector<std::uint16_t> next_;  // code of (prefix, index), 0 when none
+  std::vector<std::uint16_t> next_;  // by (index, prefix): a code or MissEntry
   // Pixels of each code's string (1 for the single indexes); only the codes
   // added since Reset are meaningful above those.
   std::vector<std::uint16_t> lengths_ = std::vector<std::uint16_t>(gif::kMaxCodes, 1);
@@ -310,25 +312,37 @@ class CodeTable {
 void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
   static_assert(kWalks == 4);
   const std::uint16_t* const next = next_.data();
-  // Walks past `walks` start stopped. A walk that has stopped keeps its
-  // code, whose string is the one it found.
-  std::uint32_t c0 = b[0] & (kPixelValues - 1);
-  std::uint32_t c1 = b[-(walks > 1)] & (kPixelValues - 1);
-  std::uint32_t c2 = b[-2 * (walks > 2)] & (kPixelValues - 1);
-  std::uint32_t c3 = b[-3 * (walks > 3)] & (kPixelValues - 1);
-  bool stop0 = false, stop1 = walks <= 1, stop2 = walks <= 2, stop3 = walks <= 3;
-  auto step = [next](const std::uint8_t* q, std::uint32_t& c, bool& stop) {
-    const std::uint32_t n = next[Index(static_cast<int>(c), *q)];
-    stop |= n == 0;
-    c = stop ? c : n;
-  };
-  for (const std::uint8_t* q = b + 1; !(stop0 && stop1 && stop2 && stop3); ++q) {
-    step(q, c0, stop0);
-    step(q - 1, c1, stop1);
-    step(q - 2, c2, stop2);
-    step(q - 3, c3, stop3);
+  // Each walk goes on past its first miss (from the pixel that missed, as
+  // the entry says) until all have missed; `found` keeps its code before
+  // the first miss, the string it found. The walks step without a branch
+  // on what they find, and the code each step waits for is the entry's low
+  // bits. Walks past `walks` start stopped (from b[0]; what they read
+  // does not matter).
+  std::uint32_t c[kWalks];
+  std::uint32_t found[kWalks];
+  bool stop[kWalks];
+  for (int j = 0; j < kWalks; ++j) {
+    stop[j] = j >= walks;
+    c[j] = b[stop[j] ? 0 : -j] & (kPixelValues - 1);
+    found[j] = c[j];
   }
-  const std::uint32_t all[kWalks] = {c0, c1, c2, c3};
+  auto step = [next](const std::uint8_t* q, std::uint32_t& code, std::uint32_t& kept,
+                     bool& stopped) {
+    const std::uint32_t n = next[Index(static_cast<int>(code), *q)];
+    kept = stopped ? kept : code;
+    stopped |= n >= kMissFlag;
+    code = n & (gif::kMaxCodes - 1);
+  };
+  std::uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  std::uint32_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
+  bool s0 = stop[0], s1 = stop[1], s2 = stop[2], s3 = stop[3];
+  for (const std::uint8_t* q = b + 1; !(s0 && s1 && s2 && s3); ++q) {
+    step(q, c0, f0, s0);
+    step(q - 1, c1, f1, s1);
+    step(q - 2, c2, f2, s2);
+    step(q - 3, c3, f3, s3);
+  }
+  const std::uint32_t all[kWalks] = {f0, f1, f2, f3};
   for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
 }
 
@@ -406,6 +420,10 @@ struct RunRecord {
   std::vector<std::uint32_t>* codes = nullptr;  // code | width << 16, in order
   std::vector<Mark>* marks = nullptr;           // the first point at or past each multiple
   std::size_t mark_step = 0;                    // of mark_step (from the frame's start)
+  // Points of another stream in order (position and bits): the run gives
+  // up, stopping early, once it is past one of them with more than an
+  // eighth more bits than that stream had there.
+  const std::vector<Mark>* keep_up = nullptr;
 };
 
 // Encodes pixels[from..) with `table`, starting fresh. Stops at the first
@@ -425,7 +443,13 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
                                                   : kNone;
   std::size_t codes = 0;
   Found known;
+  std::size_t next_keep = 0;
+  const std::size_t keep_count = record.keep_up != nullptr ? record.keep_up->size() : 0;
   while (p < stop && p < count && run.bits <= limit) {
+    if (next_keep < keep_count && p >= (*record.keep_up)[next_keep].position) {
+      const std::size_t theirs = (*record.keep_up)[next_keep++].bits;
+      if (run.bits > theirs + theirs / 8) break;
+    }
     Found after;
     const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
     const int code = taken.code;
@@ -508,6 +532,7 @@ struct CompactLzwEncoder::State {
   std::vector<Mark> marks;
   std::vector<Mark> candidates;
   std::vector<std::size_t> tried;  // cost of each candidate, kNone until tried
+  std::vector<Mark> clear_points;  // where the stream clears, and its bits before
   BitWriter writer;
   std::vector<std::uint8_t> blocks;
 
@@ -599,6 +624,7 @@ void CompactLzwEncoder::State::EncodeStream() {
   writer.Clear();
   code_bits = 0;
   clears = 0;
+  clear_points.clear();
   Put(gif::kClearCode, gif::kFirstCodeWidth);
   const std::size_t step = std::max(width, kMinClearStep);
   const std::size_t reach =
@@ -688,6 +714,7 @@ void CompactLzwEncoder::State::EncodeStream() {
       end_width = best.width;
       break;
     }
+    clear_points.push_back(Mark{best.position, code_bits, 0, 0});
     Put(gif::kClearCode, best.width);
     ++clears;
     start = best.position;
@@ -695,13 +722,14 @@ void CompactLzwEncoder::State::EncodeStream() {
   Put(gif::kEndCode, end_width);
 
   // Small frames may do better never clearing at all, as the default
-  // stream does; that is tried too, as long as it keeps up.
+  // stream does; that is tried too, as long as it keeps up (with the whole
+  // stream so far and near the stream at its clear points).
   const std::size_t compact_bits = code_bits;
   codes.clear();
   const std::size_t fixed = gif::kFirstCodeWidth + gif::kMaxCodeWidth;
   if (clears > 0 && compact_bits > fixed) {
     const Run frozen = Encode(table, options, data, count, 0, count, kNone, false,
-                              RunRecord{&codes, nullptr, 0}, compact_bits - fixed);
+                              RunRecord{&codes, nullptr, 0, &clear_points}, compact_bits - fixed);
     if (frozen.end >= count && frozen.bits + gif::kFirstCodeWidth + table.width() < compact_bits) {
       writer.Clear();
       code_bits = 0;
