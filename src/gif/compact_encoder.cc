@@ -106,7 +106,7 @@ class GreedyCount {
   // `steps` pixels of two counts at once, where neither reaches its stop:
   // the two lookups of a step do not wait for each other, and nothing
   // branches on them. REQUIRES: both counts have at least `steps` pixels
-  // left before their stop.
+  // left before their stop; every pixel is below 128 (no mask here).
   static void StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps);
   // StepSideBySide while neither table fills, but maybe at the last step.
   static void StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps);
@@ -171,7 +171,7 @@ void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
   // One pixel: the entry is written whether the string was missing (the
   // new code) or not (the code it holds).
   auto step = [](Local& l) {
-    const std::uint32_t pixel = *l.p++ & (kPixelValues - 1);
+    const std::uint32_t pixel = *l.p++;
     const std::uint32_t i = Index(l.current, pixel);
     const std::uint32_t found = l.next[i];
     // Arithmetic rather than conditions, which the compiler would turn
@@ -250,8 +250,9 @@ class CodeTable {
   // Match at b, b - 1, ..., b - (walks - 1) at once: the walks are
   // independent, so stepping them side by side lets their loads overlap
   // where one walk after the other waits for each load in turn. out[j] is
-  // Match(b - j, end). REQUIRES: 1 <= walks <= kWalks, b - (walks - 1) is
-  // inside the frame, end - b > kMaxStringLength (no walk can reach end).
+  // Match(b - j, end). REQUIRES: 1 <= walks <= kWalks, b - 2 is inside
+  // the frame (stopped walks still read there), end - b > kMaxStringLength
+  // (no walk can reach end), and every pixel is below 128 (no mask here).
   static constexpr int kWalks = 4;
   void MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const;
 
@@ -328,7 +329,7 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
   }
   auto step = [next](const std::uint8_t* q, std::uint32_t& code, std::uint32_t& kept,
                      bool& stopped) {
-    const std::uint32_t n = next[Index(static_cast<int>(code), *q)];
+    const std::uint32_t n = next[static_cast<std::uint32_t>(*q) << gif::kMaxCodeWidth | code];
     kept = stopped ? kept : code;
     stopped |= n >= kMissFlag;
     code = n & (gif::kMaxCodes - 1);
@@ -755,7 +756,10 @@ void CompactLzwEncoder::BeginImageData(ByteSink& sink) {
 void CompactLzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
   State& s = *state_;
   if (s.width == 0) s.width = pixels.size();
+  const std::size_t at = s.rows.size();
   s.rows.insert(s.rows.end(), pixels.begin(), pixels.end());
+  // The walks index their tables by the pixels as they are (see Finish).
+  for (std::size_t i = at; i < s.rows.size(); ++i) s.rows[i] &= kPixelValues - 1;
 }
 
 void CompactLzwEncoder::EndImageData() {
@@ -769,7 +773,17 @@ void CompactLzwEncoder::EncodeFrame(std::span<const std::uint8_t> pixels, std::s
   State& s = *state_;
   s.sink = &sink;
   s.width = width;
-  s.pixels = pixels;
+  // The walks index their tables by the pixels as they are: a frame with
+  // bits above the 7 of an index is encoded from a copy without them.
+  std::uint8_t high = 0;
+  for (const std::uint8_t v : pixels) high |= v;
+  if ((high & ~(kPixelValues - 1)) != 0) {
+    s.rows.assign(pixels.begin(), pixels.end());
+    for (std::uint8_t& v : s.rows) v &= kPixelValues - 1;
+    s.pixels = s.rows;
+  } else {
+    s.pixels = pixels;
+  }
   s.Finish();
 }
 
