@@ -528,7 +528,7 @@ struct CompactLzwEncoder::State {
 
   CodeTable table;    // the stream's own
   CodeTable scratch;  // for trying what follows a clear point
-  GreedyCount counts[2];  // the same, with greedy trials
+  std::vector<GreedyCount> counts;  // the same with greedy trials: 2, once needed
   std::vector<std::uint32_t> codes;
   std::vector<Mark> marks;
   std::vector<Mark> candidates;
@@ -589,6 +589,7 @@ void CompactLzwEncoder::State::Costs(const Mark* a, const Mark* b, std::size_t h
       out[k] += FreshBits(m->position, horizon);
       continue;
     }
+    if (counts.empty()) counts.resize(2);
     counts[k].Start(data + m->position);
     counting[k] = true;
   }
