@@ -16,6 +16,10 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Narrow frames still try clear points this many pixels apart.
 constexpr std::size_t kMinClearStep = 256;
 constexpr std::size_t kMaxSubBlock = 255;
+// Frames whose stream clears more often than this are not tried without
+// clearing (on the largest job, whose frames clear 0 to 32 times, the ones
+// that gain from it clear at most 5 times).
+constexpr int kMaxClearsToTryNone = 8;
 
 // The tables are indexed by pixel value, then prefix code (the rows of the
 // few values a pattern uses stay in cache). An entry holds the code of the
@@ -723,13 +727,16 @@ void CompactLzwEncoder::State::EncodeStream() {
   }
   Put(gif::kEndCode, end_width);
 
-  // Small frames may do better never clearing at all, as the default
-  // stream does; that is tried too, as long as it keeps up (with the whole
-  // stream so far and near the stream at its clear points).
+  // Small or simple frames may do better never clearing at all, as the
+  // default stream does; that is tried too, as long as it keeps up (with
+  // the whole stream so far and near the stream at its clear points). A
+  // frame the stream needs many tables for is not tried: one table does not
+  // keep up there, but it stays close for several tables' worth of pixels,
+  // so the trial would cost a good share of the frame's time.
   const std::size_t compact_bits = code_bits;
   codes.clear();
   const std::size_t fixed = gif::kFirstCodeWidth + gif::kMaxCodeWidth;
-  if (clears > 0 && compact_bits > fixed) {
+  if (clears > 0 && clears <= kMaxClearsToTryNone && compact_bits > fixed) {
     const Run frozen = Encode(table, options, data, count, 0, count, kNone, false,
                               RunRecord{&codes, nullptr, 0, &clear_points}, compact_bits - fixed);
     if (frozen.end >= count && frozen.bits + gif::kFirstCodeWidth + table.width() < compact_bits) {
