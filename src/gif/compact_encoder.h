@@ -75,7 +75,7 @@ struct CompactOptions {
 // Cost: the lookahead walks the table from up to lookahead + 1 places per
 // code, side by side; each clear point tried is a greedy count over the
 // pixels up to the horizon, two counts side by side. With the defaults the
-// largest job (100 frames of 1000 x 1000) takes about 0.8 times as long as
+// largest job (100 frames of 1000 x 1000) takes about 0.7 times as long as
 // giflib's EGifPutLine, and about 0.5 times as long with lookahead 0 (plain
 // greedy LZW, giflib's size): walking the table one dependent load per
 // pixel is the floor of any setting (bench/compact_bench.cc).
