@@ -122,19 +122,17 @@ void BM_GiflibEncode(benchmark::State& state) {
   state.SetLabel(kJobs[job].name);
 }
 
-void BM_RatioToGiflib(benchmark::State& state) {
-  const int job = static_cast<int>(state.range(0));
+// Times `ours` (a call returning a byte count) and giflib's encoding of the
+// same job in the same iterations; `ratio` is ours / giflib.
+template <typename Ours>
+void RatioToGiflib(benchmark::State& state, int job, Ours ours_once) {
   Fields(job);
-  FrameSynthesizer synthesizer;
-  LzwEncoder encoder;
-  PixelField field;
-  ReusedSink sink;
   std::vector<std::uint8_t> out;
   double ours = 0;
   double theirs = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(OurSynthesisAndEncode(job, synthesizer, encoder, field, sink));
+    benchmark::DoNotOptimize(ours_once());
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(GiflibEncode(job, out));
     const auto t2 = std::chrono::steady_clock::now();
@@ -147,27 +145,21 @@ void BM_RatioToGiflib(benchmark::State& state) {
   state.SetLabel(kJobs[job].name);
 }
 
+void BM_RatioToGiflib(benchmark::State& state) {
+  const int job = static_cast<int>(state.range(0));
+  FrameSynthesizer synthesizer;
+  LzwEncoder encoder;
+  PixelField field;
+  ReusedSink sink;
+  RatioToGiflib(state, job,
+                [&] { return OurSynthesisAndEncode(job, synthesizer, encoder, field, sink); });
+}
+
 void BM_EncodeRatioToGiflib(benchmark::State& state) {
   const int job = static_cast<int>(state.range(0));
-  Fields(job);
   LzwEncoder encoder;
   ReusedSink sink;
-  std::vector<std::uint8_t> out;
-  double ours = 0;
-  double theirs = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(OurEncode(job, encoder, sink));
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(GiflibEncode(job, out));
-    const auto t2 = std::chrono::steady_clock::now();
-    ours += std::chrono::duration<double>(t1 - t0).count();
-    theirs += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ours_s"] = ours / state.iterations();
-  state.counters["giflib_s"] = theirs / state.iterations();
-  state.counters["ratio"] = ours / theirs;
-  state.SetLabel(kJobs[job].name);
+  RatioToGiflib(state, job, [&] { return OurEncode(job, encoder, sink); });
 }
 
 #define ZORELLA_JOB_BENCHMARK(name)   \

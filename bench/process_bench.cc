@@ -14,8 +14,6 @@
 // Medians of the repetitions are the figures to quote.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -30,8 +28,8 @@
 #include <vector>
 
 #include "largest_job.h"
+#include "run_quietly.h"
 
-extern char** environ;
 
 namespace zorella::bench {
 namespace {
@@ -105,22 +103,12 @@ void BM_GenProcess(benchmark::State& state) {
     arguments.push_back("--jobs");
     arguments.push_back(std::to_string(jobs));
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   double seconds = 0;
   long peak_kib = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
     struct rusage usage {};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (!RunQuietly(arguments, &usage)) {
       state.SkipWithError("zorella-gen failed");
       break;
     }
@@ -130,7 +118,6 @@ void BM_GenProcess(benchmark::State& state) {
     fs::remove(target);
     state.ResumeTiming();
   }
-  posix_spawn_file_actions_destroy(&actions);
   if (state.iterations() > 0) {
     state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / giflib;
     state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;

@@ -9,10 +9,11 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config make time
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
-  libgif-dev giflib-tools gifsicle python3-pil
+  libgif-dev giflib-tools gifsicle python3 python3-pil
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-xserver-utils
+  weston qt6-wayland libxcb1-dev
   stress-ng
   chromium
   desktop-file-utils appstream

@@ -1,5 +1,6 @@
 #include "cli/gen_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 
@@ -21,6 +22,58 @@ std::optional<int> ReadInteger(std::string_view text) {
 }
 
 UsageError Error(std::string text) { return UsageError{std::move(text)}; }
+
+// One side of --size WxH: decimal digits only.
+std::optional<int> ReadSide(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// True when --size's text asks for WxH: leaving out blanks, a number of
+// digits (with a sign or a point, say) directly followed by "x" or "X".
+// Any other text is one number, which keeps the window's reading: "300",
+// "2.9", "&H1F", "300 pixels".
+bool AsksForSides(std::string_view value) {
+  std::string text;
+  for (const char c : value) {
+    if (c != ' ' && c != '\t' && c != '\n') text += c;
+  }
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  bool digits = false;
+  for (;
+       at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.');
+       ++at) {
+    digits = digits || text[at] != '.';
+  }
+  return digits && at < text.size() && (text[at] == 'x' || text[at] == 'X');
+}
+
+// --size: WxH exactly (two whole numbers, digits only, joined by a small
+// "x", each side in range) when the text asks for sides; otherwise one
+// number for the window's reader, checked later with the count. Returns the
+// geometry, nullopt for one number, or the refusal.
+std::variant<std::optional<PictureGeometry>, UsageError> ReadSize(std::string_view value) {
+  if (!AsksForSides(value)) return std::optional<PictureGeometry>();
+  const std::size_t x = value.find('x');
+  const std::string_view first = value.substr(0, x);
+  const std::string_view second = x == std::string_view::npos ? "" : value.substr(x + 1);
+  const std::optional<int> width = ReadSide(first);
+  const std::optional<int> height = ReadSide(second);
+  if (!width || !height || *width < kMinPictureSide || *width > kMaxPictureSide ||
+      *height < kMinPictureSide || *height > kMaxPictureSide) {
+    return Error("--size takes a side S (" + std::to_string(kMinPictureSize) + " to " +
+                 std::to_string(kMaxPictureSize) + ") or WIDTHxHEIGHT, two whole numbers from " +
+                 std::to_string(kMinPictureSide) + " to " + std::to_string(kMaxPictureSide) +
+                 " joined by \"x\" (such as 1920x1080), not \"" + std::string(value) + "\"");
+  }
+  return std::optional<PictureGeometry>(PictureGeometry{*width, *height});
+}
 
 UsageError OutOfRange(std::string_view option, std::string_view value, int low, int high) {
   return Error("--" + std::string(option) + " takes a whole number from " + std::to_string(low) +
@@ -47,12 +100,15 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     bool* flag = nullptr;
     if (name == "mobile") flag = &options.mobile;
     if (name == "carpet") flag = &options.carpet;
+    if (name == "compact") flag = &options.compact;
     if (name == "quiet") flag = &options.quiet;
     if (name == "print0") flag = &options.print0;
     if (name == "json") flag = &options.json;
     if (name == "help") flag = &options.help;
     if (name == "version") flag = &options.version;
-    if (flag == &options.mobile || flag == &options.carpet) options.picture_option_given = true;
+    if (flag == &options.mobile || flag == &options.carpet || flag == &options.compact) {
+      options.picture_option_given = true;
+    }
     if (flag != nullptr) {
       if (attached) return Error("--" + std::string(name) + " takes no value");
       *flag = true;
@@ -81,7 +137,10 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     if (name == "count") {
       options.count_text = value;
     } else if (name == "size") {
+      auto size = ReadSize(value);
+      if (UsageError* error = std::get_if<UsageError>(&size)) return std::move(*error);
       options.size_text = value;
+      options.geometry = std::get<std::optional<PictureGeometry>>(size);
     } else if (name == "brightness") {
       const std::optional<int> number = ReadInteger(value);
       if (!number || *number < kMinBrightness || *number > kMaxBrightness) {
@@ -152,9 +211,14 @@ std::string GenHelpText() {
          "its path and its pattern code, one per line, on standard output.\n"
          "\n"
          "  --count N        number of pictures (frames), 1 to 100 (default 1)\n"
-         "  --size S         side of the square picture in pixels, 10 to 1000 (default 200)\n"
+         "  --size S, --size WxH\n"
+         "                   side of the square picture in pixels, 10 to 1000 (default\n"
+         "                   200); or a picture W pixels wide and H high, each side 10\n"
+         "                   to 8192 (such as 1920x1080); SxS makes the file of S\n"
          "  --mobile         the mobile-phone size 128 x 128 (instead of --size)\n"
          "  --carpet         Persian-carpet pattern\n"
+         "  --compact        a much smaller file of the same frames, pixel for pixel (the\n"
+         "                   LZW table is cleared where that pays); slower to make\n"
          "  --brightness L   -100 to 100 (default 0)\n"
          "  --contrast K     9 to 200 (default 100)\n"
          "  --pattern CODE   repeat a pattern: the code R,G,B,A,W,X,Y printed by an\n"
@@ -174,8 +238,9 @@ std::string GenHelpText() {
          "  --print0         print the path and the code each followed by a NUL byte\n"
          "                   instead of a line feed (for any path, line feeds included)\n"
          "  --json           print one line holding a JSON object instead: \"path\",\n"
-         "                   \"pattern\", \"count\", \"size\" and \"bytes\" (the file's\n"
-         "                   length); the path must be UTF-8\n"
+         "                   \"pattern\", \"count\", \"size\" (a square's side),\n"
+         "                   \"width\", \"height\" and \"bytes\" (the file's length); the\n"
+         "                   path must be UTF-8\n"
          "  --midi FILE      write the About screen's tune as a standard MIDI file\n"
          "                   instead of a picture (prints the path only; with --json\n"
          "                   \"path\" and \"bytes\")\n"

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "generation/pattern_parameters.h"
+#include "generation/picture_geometry.h"
 #include "shared/limits.h"
 
 namespace zorella {
@@ -20,8 +21,13 @@ inline constexpr int kMaxJobs = 256;
 struct GenOptions {
   std::string count_text = "1";   // read by the number reader
   std::string size_text = "200";  // read by the number reader
-  bool mobile = false;            // size 128, whatever --size says
+  // --size WxH: the sides of a picture that need not be square, each
+  // kMinPictureSide..kMaxPictureSide, checked with the option. Absent when
+  // --size gives one number (size_text).
+  std::optional<PictureGeometry> geometry;
+  bool mobile = false;  // size 128, whatever --size says
   bool carpet = false;
+  bool compact = false;                      // compact image data (CompactLzwEncoder)
   int brightness = kDefaultBrightness;       // -100..100
   int contrast = kDefaultContrast;           // 9..200
   std::optional<PatternParameters> pattern;  // drawn at random when absent
@@ -46,7 +52,10 @@ struct UsageError {
 // Reads the arguments after the program name. Every option takes its value
 // as the next argument or after '=' ("--count 5", "--count=5"). Returns the
 // first problem found: an unknown option, a missing or malformed value, a
-// value out of its range, a pattern code that ParsePatternCode refuses,
+// value out of its range, a --size whose number is directly followed by
+// "x" (asking for sides) that is not two whole numbers from 10 to 8192
+// joined by "x" (even with --mobile), a pattern code that ParsePatternCode
+// refuses,
 // --print0 together with --json, or --json with an output path that is not
 // UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);

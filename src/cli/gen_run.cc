@@ -192,7 +192,7 @@ struct Result {
   std::string path;
   std::optional<std::string> code;  // pictures only
   int count = 0;
-  int size = 0;
+  PictureGeometry geometry{};
   std::uint64_t bytes = 0;
 };
 
@@ -225,9 +225,12 @@ std::string FormatResult(const Result& result, const GenOptions& options) {
   if (options.json) {
     std::string object = "{\"path\":" + JsonString(result.path);
     if (result.code) {
-      object += ",\"pattern\":" + JsonString(*result.code) +
-                ",\"count\":" + std::to_string(result.count) +
-                ",\"size\":" + std::to_string(result.size);
+      object +=
+          ",\"pattern\":" + JsonString(*result.code) + ",\"count\":" + std::to_string(result.count);
+      // "size" for a square, as the window knows pictures; the sides always.
+      if (result.geometry.square()) object += ",\"size\":" + std::to_string(result.geometry.width);
+      object += ",\"width\":" + std::to_string(result.geometry.width) +
+                ",\"height\":" + std::to_string(result.geometry.height);
     }
     return object + ",\"bytes\":" + std::to_string(result.bytes) + "}\n";
   }
@@ -364,9 +367,23 @@ bool Interrupted(const GenEnvironment& env) {
   return env.interrupted != nullptr && env.interrupted->load(std::memory_order_relaxed);
 }
 
+// The settings of the picture asked for, checked as the window checks its
+// fields: the count (and a single-number size) with the window's messages.
+// Sides given as WxH were checked with the option; the count still comes
+// first, so a size of the window's smallest stands in for them here.
+std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
+  const bool sides = options.geometry && !options.mobile;
+  auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
+                                                   : sides        ? std::to_string(kMinPictureSize)
+                                                                  : options.size_text);
+  if (RunSettings* settings = std::get_if<RunSettings>(&checked); settings && sides) {
+    *settings = MakeRunSettings(settings->picture_count, *options.geometry);
+  }
+  return checked;
+}
+
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
-  const auto checked = CheckRunInput(
-      options.count_text, options.mobile ? std::to_string(kMobileSize) : options.size_text);
+  const auto checked = CheckPicture(options);
   if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
     Say(env, TerminalText(*refusal));
     return kExitBadInput;
@@ -387,14 +404,16 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
-                    std::int64_t{settings.picture_count} * settings.picture_size);
-    const bool complete =
-        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
+                    std::int64_t{settings.picture_count} * settings.geometry.height);
+    const bool complete = WritePictureOnThreads(
+        settings, parameters, picture, bytes, jobs,
+        [&](std::int64_t rows) {
           // No use making the rest of a picture that cannot be stored.
           if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
           return true;
-        });
+        },
+        options.compact ? ImageData::kCompact : ImageData::kDefault);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;
@@ -403,7 +422,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   return PrintResult({.path = written.path,
                       .code = FormatPatternCode(parameters),
                       .count = settings.picture_count,
-                      .size = settings.picture_size,
+                      .geometry = settings.geometry,
                       .bytes = written.bytes},
                      options, "the picture", env);
 }

@@ -6,10 +6,14 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "generation/compact_picture.h"
 #include "generation/picture_writer.h"
+#include "generation/synthesis.h"
+#include "gif/compact_encoder.h"
 
 namespace zorella {
 namespace {
@@ -19,20 +23,24 @@ namespace {
 class FramePipeline {
  public:
   FramePipeline(const RunSettings& settings, const PatternParameters& parameters, bool carpet,
-                int jobs)
+                ImageData form, int jobs)
       : settings_(settings),
         parameters_(parameters),
         carpet_(carpet),
+        form_(form),
         window_(2 * jobs),
         slots_(static_cast<std::size_t>(window_)) {}
 
   // A worker: takes the next frame while the window allows and makes the
-  // whole frame, head and image data, with a writer of its own.
+  // whole frame, head and image data, with a writer of its own (or, for
+  // compact image data, a synthesizer and a compact encoder of its own).
   void Work() {
     try {
       PatternParameters parameters = parameters_;
       MemorySink data;
       PictureWriter writer(settings_, parameters, data);
+      std::optional<CompactFrameMaker> compact;
+      if (form_ == ImageData::kCompact) compact.emplace();
       for (;;) {
         int frame;
         {
@@ -49,29 +57,31 @@ class FramePipeline {
         // 12-bit code, plus the sub-block size bytes and the frame head), so
         // that the buffer never moves while it fills; only the pages written
         // are used.
-        const int size = settings_.picture_size;
-        const auto side = static_cast<std::size_t>(size);
-        const std::size_t pixels = side * side;
+        const int height = settings_.geometry.height;
+        const std::size_t pixels =
+            static_cast<std::size_t>(settings_.geometry.width) * static_cast<std::size_t>(height);
         data.bytes().reserve(pixels * 3 / 2 + pixels * 3 / 2 / 254 + 512);
+        if (compact) {
+          // The compact encoder does its work on the whole frame at once.
+          compact->Make(settings_, parameters, frame, carpet_, data);
+          if (stop_flag_.load(std::memory_order_relaxed)) return;
+          rows_done_.fetch_add(height, std::memory_order_relaxed);
+          Deliver(frame, data);
+          continue;
+        }
         writer.BeginFrame(frame, carpet_);
         // Rows are counted in batches: one shared counter bumped by every
         // worker at every row would bounce between the cores.
         constexpr int kBatch = 32;
-        for (int row = 1; row <= size; ++row) {
+        for (int row = 1; row <= height; ++row) {
           writer.EncodeRow(row);
-          if (row % kBatch == 0 || row == size) {
+          if (row % kBatch == 0 || row == height) {
             if (stop_flag_.load(std::memory_order_relaxed)) return;
             rows_done_.fetch_add(((row - 1) % kBatch) + 1, std::memory_order_relaxed);
           }
         }
         writer.EndFrame();
-        {
-          std::lock_guard lock(mutex_);
-          Slot& slot = SlotOf(frame);
-          slot.bytes = std::move(data.bytes());
-          slot.ready = true;
-        }
-        frame_ready_.notify_all();
+        Deliver(frame, data);
       }
     } catch (...) {
       {
@@ -142,6 +152,31 @@ class FramePipeline {
   };
   Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
 
+  // What a worker needs for compact frames.
+  struct CompactFrameMaker {
+    FrameSynthesizer synthesizer;
+    PixelField field;
+    CompactLzwEncoder encoder;
+
+    void Make(const RunSettings& settings, PatternParameters& parameters, int frame, bool carpet,
+              ByteSink& sink) {
+      synthesizer.Synthesize(parameters, settings.geometry, settings.picture_count, frame, carpet,
+                             field);
+      WriteCompactFrame(settings, field, encoder, sink);
+    }
+  };
+
+  // Hands a finished frame to the file's writer.
+  void Deliver(int frame, MemorySink& data) {
+    {
+      std::lock_guard lock(mutex_);
+      Slot& slot = SlotOf(frame);
+      slot.bytes = std::move(data.bytes());
+      slot.ready = true;
+    }
+    frame_ready_.notify_all();
+  }
+
   std::vector<std::uint8_t> TakeSpare() {
     std::lock_guard lock(mutex_);
     if (spares_.empty()) return {};
@@ -153,6 +188,7 @@ class FramePipeline {
   const RunSettings settings_;
   const PatternParameters parameters_;
   const bool carpet_;
+  const ImageData form_;
   // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
   // workers, so that a frame that takes longer does not hold up the others.
   const int window_;
@@ -173,8 +209,8 @@ class FramePipeline {
 }  // namespace
 
 int DefaultWorkers(const RunSettings& settings, int cores) {
-  const std::int64_t side = settings.picture_size;
-  const std::int64_t pixels = side * side * settings.picture_count;
+  const std::int64_t pixels =
+      std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work = std::max<std::int64_t>(1, pixels / kPixelsPerWorker);
   const int bound = std::max(1, std::min({cores, settings.picture_count, kMaxDefaultWorkers}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
@@ -182,13 +218,16 @@ int DefaultWorkers(const RunSettings& settings, int cores) {
 
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
-                           const RowsProgress& progress) {
+                           const RowsProgress& progress, ImageData form) {
   jobs = std::clamp(jobs, 1, std::max(1, settings.picture_count));
   if (jobs == 1) {
-    const std::int64_t size = settings.picture_size;
-    return WritePicture(settings, parameters, options, sink, [&](int frame, int row) {
-      return !progress || progress((frame - 1) * size + row);
-    });
+    const std::int64_t height = settings.geometry.height;
+    const RowProgress rows = [&](int frame, int row) {
+      return !progress || progress((frame - 1) * height + row);
+    };
+    return form == ImageData::kCompact
+               ? WriteCompactPicture(settings, parameters, options, sink, rows)
+               : WritePicture(settings, parameters, options, sink, rows);
   }
 
   // The file's writer makes the head and the trailer and appends the
@@ -196,7 +235,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   PictureWriter writer(settings, parameters, sink);
   writer.BeginStream(options.brightness, options.contrast);
 
-  FramePipeline pipeline(settings, parameters, options.carpet, jobs);
+  FramePipeline pipeline(settings, parameters, options.carpet, form, jobs);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(jobs));
   bool complete = true;

@@ -4,8 +4,9 @@ namespace zorella {
 
 void WriteCompactFrame(const RunSettings& settings, const PixelField& field,
                        CompactLzwEncoder& encoder, ByteSink& sink) {
-  WriteCompactFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, sink);
-  EncodeCompactFrame(field.pixels(), static_cast<std::size_t>(field.size()), encoder, sink);
+  WriteCompactFrameHead(settings.geometry.width, settings.geometry.height, settings.frame_delay,
+                        sink);
+  EncodeCompactFrame(field.pixels(), static_cast<std::size_t>(field.width()), encoder, sink);
 }
 
 bool WriteCompactPicture(const RunSettings& settings, PatternParameters& parameters,
@@ -19,12 +20,12 @@ bool WriteCompactPicture(const RunSettings& settings, PatternParameters& paramet
   CompactLzwEncoder encoder;
   PixelField field;
   for (int frame = 1; frame <= settings.picture_count; ++frame) {
-    synthesizer.Synthesize(parameters, settings.picture_size, settings.picture_count, frame,
+    synthesizer.Synthesize(parameters, settings.geometry, settings.picture_count, frame,
                            options.carpet, field);
-    WriteCompactFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay,
+    WriteCompactFrameHead(settings.geometry.width, settings.geometry.height, settings.frame_delay,
                           sink);
     encoder.BeginImageData(sink);
-    for (int row = 0; row < field.size(); ++row) {
+    for (int row = 0; row < field.height(); ++row) {
       encoder.EncodeRow(field.Row(row));
       if (progress && !progress(frame, row + 1)) return false;
     }

@@ -17,7 +17,7 @@ namespace zorella {
 // differ, and the same settings give the same bytes.
 
 // Appends one whole compact frame of `settings`: its head
-// (WriteCompactFrameHead with the size and the frame delay) and the image
+// (WriteCompactFrameHead with the geometry and the frame delay) and the image
 // data of `field`. Frames are independent, so workers may each write frames
 // into buffers of their own with encoders of their own, and the buffers be
 // appended in frame order between the head and the trailer of a

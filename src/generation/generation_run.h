@@ -172,6 +172,13 @@ class GenerationRun {
   void set_alive(bool alive) { alive_ = alive; }
   bool alive() const { return alive_; }
 
+  // For an end of the program that cannot wait for the run to unwind (a
+  // signal): removes the stream of the active run, if any, so that no file
+  // is left. The run itself is left as it stands.
+  void DiscardStream() {
+    if (active_output_ != nullptr) active_output_->Discard();
+  }
+
   // True from the START press until the run ends (or a stop is requested).
   bool run_active() const { return run_active_; }
   // True once a run has ended the program; nothing more happens then.

@@ -14,16 +14,16 @@ PictureWriter::PictureWriter(const RunSettings& settings, PatternParameters& par
 
 void PictureWriter::BeginStream(int brightness, int contrast) {
   const ColourTable colours = ComputeColourTable(parameters_, brightness, contrast);
-  WriteStreamHead(settings_.picture_size, settings_.picture_size, colours.bytes(), sink_);
+  WriteStreamHead(settings_.geometry.width, settings_.geometry.height, colours.bytes(), sink_);
 }
 
 void PictureWriter::BeginFrame(int frame, bool carpet) {
   if (!synthesizer_) synthesizer_.emplace();
   if (!encoder_) encoder_.emplace();
-  WriteFrameHead(settings_.picture_size, settings_.picture_size, settings_.frame_delay, sink_);
+  WriteFrameHead(settings_.geometry.width, settings_.geometry.height, settings_.frame_delay, sink_);
   encoder_->BeginImageData(sink_);
-  synthesizer_->Synthesize(parameters_, settings_.picture_size, settings_.picture_count, frame,
-                           carpet, field_);
+  synthesizer_->Synthesize(parameters_, settings_.geometry, settings_.picture_count, frame, carpet,
+                           field_);
 }
 
 void PictureWriter::EncodeRow(int row) { encoder_->EncodeRow(field_.Row(row - 1)); }
@@ -42,7 +42,7 @@ bool WritePicture(const RunSettings& settings, PatternParameters& parameters,
   writer.BeginStream(options.brightness, options.contrast);
   for (int frame = 1; frame <= settings.picture_count; ++frame) {
     writer.BeginFrame(frame, options.carpet);
-    for (int row = 1; row <= settings.picture_size; ++row) {
+    for (int row = 1; row <= settings.geometry.height; ++row) {
       writer.EncodeRow(row);
       if (progress && !progress(frame, row)) return false;
     }
@@ -54,7 +54,7 @@ bool WritePicture(const RunSettings& settings, PatternParameters& parameters,
 
 void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink) {
   encoder.BeginImageData(sink);
-  for (int row = 0; row < field.size(); ++row) encoder.EncodeRow(field.Row(row));
+  for (int row = 0; row < field.height(); ++row) encoder.EncodeRow(field.Row(row));
   encoder.EndImageData();
 }
 

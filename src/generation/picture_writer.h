@@ -29,7 +29,7 @@ struct PictureOptions {
 //   BeginStream(brightness, contrast)
 //   for frame = 1 .. settings.picture_count:
 //     BeginFrame(frame, carpet)
-//     EncodeRow(row) for row = 1 .. settings.picture_size
+//     EncodeRow(row) for row = 1 .. settings.geometry.height
 //     EndFrame()
 //   Finish()
 //
@@ -61,7 +61,7 @@ class PictureWriter {
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
 
-  // Appends the stream head: screen of picture_size x picture_size, the
+  // Appends the stream head: screen of the settings' geometry, the
   // colour table of the parameters with `brightness` and `contrast`
   // (ComputeColourTable), the loop extension and the comment.
   void BeginStream(int brightness, int contrast);
@@ -71,7 +71,7 @@ class PictureWriter {
   // it stands for this frame. Does not yield or call back.
   void BeginFrame(int frame, bool carpet);
 
-  // Encodes row `row` (1..picture_size) of the current frame.
+  // Encodes row `row` (1..geometry.height) of the current frame.
   // REQUIRES: rows in order, each once, between BeginFrame and EndFrame.
   void EncodeRow(int row);
 
@@ -101,7 +101,7 @@ class PictureWriter {
 };
 
 // Called after each encoded row with the frame (1..count) and the row
-// (1..size) just encoded; return false to stop the picture there.
+// (1..geometry.height) just encoded; return false to stop the picture there.
 using RowProgress = std::function<bool(int frame, int row)>;
 
 // Writes a whole picture into `sink` on the calling thread with one

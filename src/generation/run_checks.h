@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "generation/picture_geometry.h"
 #include "shared/limits.h"
 #include "shared/run_problem.h"
 
@@ -12,10 +13,14 @@ namespace zorella {
 // The checked values of a run, fixed at its start.
 struct RunSettings {
   int picture_count = 1;          // 1..100: frames of the picture
-  int picture_size = 10;          // 10..1000: side of the square in pixels
+  int picture_size = 10;          // side of the square in pixels: 10..1000 in the window
   std::uint8_t size_low = 10;     // picture_size % 256
   std::uint8_t size_high = 0;     // picture_size / 256
   std::uint8_t frame_delay = 50;  // FrameDelay(picture_count), 1/100 s
+  // The picture's sides, which everything that makes the picture reads:
+  // picture_size x picture_size for a square. A picture that is not square
+  // (zorella-gen's --size WxH) has picture_size and its bytes 0.
+  PictureGeometry geometry = PictureGeometry::Square(10);
 
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
 };
@@ -36,8 +41,15 @@ std::variant<RunSettings, RunProblem> CheckRunInput(std::string_view count_text,
 std::variant<RunSettings, RunProblem> CheckRunValues(double picture_count, double picture_size);
 
 // Settings for a count and size already known to be in range.
-// REQUIRES: 1 <= picture_count <= 100, 10 <= picture_size <= 1000.
+// REQUIRES: 1 <= picture_count <= 100, 10 <= picture_size <= 1000 (up to
+// kMaxPictureSide for zorella-gen's squares).
 RunSettings MakeRunSettings(int picture_count, int picture_size);
+
+// Settings for a picture of `geometry`; a square one gets exactly the
+// settings of MakeRunSettings(picture_count, side).
+// REQUIRES: 1 <= picture_count <= 100, kMinPictureSide <= width, height <=
+// kMaxPictureSide.
+RunSettings MakeRunSettings(int picture_count, PictureGeometry geometry);
 
 // Pause after each frame in hundredths of a second: floor(150 / count),
 // then 5 above 30 pictures, then 50 below 3 pictures. So 1..3 give 50,

@@ -36,59 +36,68 @@ int FrameAmplitude(const PatternParameters& parameters, int picture_count, int c
   return std::clamp(amplitude, 0, 63);
 }
 
-void FrameSynthesizer::PrepareWaves(int picture_size) {
-  if (wave_size_ == picture_size) return;
-  wave_size_ = picture_size;
-  const double s = picture_size;
+void FrameSynthesizer::Prepare(Waves& waves, int length) {
+  if (waves.length == length) return;
+  waves.length = length;
+  const double s = length;
   for (int m = 1; m <= 3; ++m) {
-    wave_[m].resize(picture_size);
-    for (int i = 1; i <= picture_size; ++i) {
-      wave_[m][i - 1] = std::sin(i / s * 6.28 * m + 1.57);
+    waves.wave[m].resize(length);
+    for (int i = 1; i <= length; ++i) {
+      waves.wave[m][i - 1] = std::sin(i / s * 6.28 * m + 1.57);
     }
   }
-  column_.resize(picture_size);
 }
 
-void FrameSynthesizer::Synthesize(PatternParameters& parameters, int picture_size,
+void FrameSynthesizer::Synthesize(PatternParameters& parameters, PictureGeometry geometry,
                                   int picture_count, int current_frame, bool carpet,
                                   PixelField& field) {
   if (picture_count > 1) parameters.WaveIndex = 0;
-  const int size = picture_size;
-  field.Resize(size);
-  if (size <= 0) return;
-  PrepareWaves(size);
+  const int width = geometry.width;
+  const int height = geometry.height;
+  field.Resize(width, height);
+  if (width <= 0 || height <= 0) return;
+  Prepare(rows_, height);
+  Prepare(columns_, width);
+  column_.resize(width);
 
   const double amplitude = FrameAmplitude(parameters, picture_count, current_frame);
-  const std::vector<double>& wave = wave_[Multiplier(parameters.WaveIndex)];
-  const std::vector<double>& factor1 = wave_[Multiplier(parameters.CarpetIndexX)];
-  const std::vector<double>& factor2 = wave_[Multiplier(parameters.CarpetIndexY)];
+  const std::vector<double>& row_wave = rows_.wave[Multiplier(parameters.WaveIndex)];
+  const std::vector<double>& column_wave = columns_.wave[Multiplier(parameters.WaveIndex)];
+  const std::vector<double>& factor1 = rows_.wave[Multiplier(parameters.CarpetIndexX)];
+  const std::vector<double>& factor2 = rows_.wave[Multiplier(parameters.CarpetIndexY)];
   double* const column = column_.data();
-  for (int j = 0; j < size; ++j) column[j] = amplitude * wave[j];
+  for (int j = 0; j < width; ++j) column[j] = amplitude * column_wave[j];
 
   if (!carpet) {
     // Both factors are 1.0 and x * 1.0 == x: every row ANDs its own index
     // with the same column indexes.
-    indexes_.resize(size);
+    indexes_.resize(width);
     std::uint8_t* const b = indexes_.data();
-    for (int j = 0; j < size; ++j) b[j] = Index(column[j] + 64);
-    for (int i = 0; i < size; ++i) {
-      const std::uint8_t a = Index(amplitude * wave[i] + 64);
+    for (int j = 0; j < width; ++j) b[j] = Index(column[j] + 64);
+    for (int i = 0; i < height; ++i) {
+      const std::uint8_t a = Index(amplitude * row_wave[i] + 64);
       std::uint8_t* const row = field.Row(i).data();
-      for (int j = 0; j < size; ++j) row[j] = static_cast<std::uint8_t>(a & b[j]);
+      for (int j = 0; j < width; ++j) row[j] = static_cast<std::uint8_t>(a & b[j]);
     }
     return;
   }
 
-  for (int i = 0; i < size; ++i) {
-    const std::uint8_t a = Index(amplitude * wave[i] * factor1[i] + 64);
-    CarpetRow(a, column, factor2[i], size, field.Row(i).data());
+  for (int i = 0; i < height; ++i) {
+    const std::uint8_t a = Index(amplitude * row_wave[i] * factor1[i] + 64);
+    CarpetRow(a, column, factor2[i], width, field.Row(i).data());
   }
+}
+
+void SynthesizeFrame(PatternParameters& parameters, PictureGeometry geometry, int picture_count,
+                     int current_frame, bool carpet, PixelField& field) {
+  FrameSynthesizer synthesizer;
+  synthesizer.Synthesize(parameters, geometry, picture_count, current_frame, carpet, field);
 }
 
 void SynthesizeFrame(PatternParameters& parameters, int picture_size, int picture_count,
                      int current_frame, bool carpet, PixelField& field) {
-  FrameSynthesizer synthesizer;
-  synthesizer.Synthesize(parameters, picture_size, picture_count, current_frame, carpet, field);
+  SynthesizeFrame(parameters, PictureGeometry::Square(picture_size), picture_count, current_frame,
+                  carpet, field);
 }
 
 }  // namespace zorella

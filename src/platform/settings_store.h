@@ -28,29 +28,4 @@ class SettingsStore {
                      std::string_view value) = 0;
 };
 
-// Keeps the values in memory; the double for tests and for tools that must not
-// touch the user's store.
-class MemorySettingsStore final : public SettingsStore {
- public:
-  std::string Read(std::string_view application, std::string_view section, std::string_view key,
-                   std::string_view default_value) const override {
-    auto it = values_.find({std::string(application), std::string(section), std::string(key)});
-    return it == values_.end() ? std::string(default_value) : it->second;
-  }
-
-  void Write(std::string_view application, std::string_view section, std::string_view key,
-             std::string_view value) override {
-    values_[{std::string(application), std::string(section), std::string(key)}] =
-        std::string(value);
-  }
-
-  // True when the key holds a value.
-  bool Has(std::string_view application, std::string_view section, std::string_view key) const {
-    return values_.count({std::string(application), std::string(section), std::string(key)}) != 0;
-  }
-
- private:
-  std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
-};
-
 }  // namespace zorella

@@ -15,6 +15,10 @@ inline constexpr int kMaxPictureCount = 100;
 inline constexpr int kMinPictureSize = 10;
 inline constexpr int kMaxPictureSize = 1000;
 inline constexpr int kMobileSize = 128;
+// zorella-gen's --size WxH: a picture that need not be square, 10 to 8192
+// pixels on each side.
+inline constexpr int kMinPictureSide = 10;
+inline constexpr int kMaxPictureSide = 8192;
 
 // The brightness slider (SliderAnv1) and the contrast slider (SliderAnv2):
 // ranges and start-up positions.

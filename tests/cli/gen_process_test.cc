@@ -1,7 +1,6 @@
 // zorella-gen as a user runs it: a process with arguments, a folder, an exit
 // status, standard output and standard error.
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,11 +29,14 @@
 #include "shared/window_texts.h"
 #include "support/case_names.h"
 #include "support/faulty_file_system.h"
+#include "support/gif_decoder.h"
 
 namespace zorella {
 namespace {
 
-using namespace zorella::gen_test;
+namespace fs = std::filesystem;
+
+using namespace zorella::test_support;
 
 const std::string kTool = "zorella-gen: ";
 
@@ -44,41 +46,7 @@ std::string ExistingMessage(const std::string& path) {
   return kTool + "В этой папке уже есть такой файл :\n" + path + ".\n";
 }
 
-struct Gif {
-  int width = 0;
-  int height = 0;
-  int frames = 0;
-  int colours = 0;
-};
-
-// Decodes a file with giflib; nullopt when giflib refuses it.
-std::optional<Gif> DecodeGif(const fs::path& path, GifFileType** keep = nullptr) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return std::nullopt;
-  if (DGifSlurp(gif) != GIF_OK) {
-    DGifCloseFile(gif, &error);
-    return std::nullopt;
-  }
-  Gif result{gif->SWidth, gif->SHeight, gif->ImageCount,
-             gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0};
-  if (keep != nullptr) {
-    *keep = gif;
-  } else {
-    DGifCloseFile(gif, &error);
-  }
-  return result;
-}
-
-class GenTest : public ::testing::Test {
- protected:
-  Outcome Gen(const std::vector<std::string>& arguments) {
-    return RunIn(arguments, folder_.path());
-  }
-  fs::path At(const std::string& name) const { return folder_.path() / name; }
-
-  TempFolder folder_;
-};
+class GenTest : public GenFolderTest {};
 
 // --- The number reader through --count and --size -------------------------
 
@@ -105,11 +73,11 @@ TEST_P(NumberReaderTest, ReadsAndChecksLikeTheWindow) {
   }
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
-  const std::optional<Gif> gif = DecodeGif(At("Phone_1.GIF"));
-  ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->frames, c.frames);
-  EXPECT_EQ(gif->width, c.side);
-  EXPECT_EQ(gif->height, c.side);
+  const GifPicture gif = DecodeGifFile(At("Phone_1.GIF"));
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(static_cast<int>(gif.frames.size()), c.frames);
+  EXPECT_EQ(gif.width, c.side);
+  EXPECT_EQ(gif.height, c.side);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"size with exponent", "1", "2e2", "", 1, 200},
         NumberCase{"octal size with letters after", "1", "&O17 pixels", "", 1, 15},
         NumberCase{"largest size", "1", "1000", "", 1, 1000}),
-    test_support::LabelName<NumberCase>);
+    LabelName<NumberCase>);
 
 TEST_F(GenTest, MobileMakesTheFixedPhoneSize) {
   ASSERT_EQ(Gen({"--mobile", "--size", "999"}).status, 0);
-  EXPECT_EQ(DecodeGif(At("Phone_1.GIF"))->width, 128);
+  EXPECT_EQ(DecodeGifFile(At("Phone_1.GIF")).width, 128);
 }
 
 // --- Other refusals: a clear line, status 2, nothing written ----------------
@@ -278,7 +246,7 @@ TEST_P(FolderNamingTest, TakesTheLowestFreeNumber) {
   ASSERT_EQ(Lines(outcome.out).size(), 2u);
   EXPECT_EQ(Lines(outcome.out)[0], "pictures/" + c.expected);
   EXPECT_EQ(Entries(pictures), expected);
-  EXPECT_TRUE(DecodeGif(pictures / c.expected));
+  EXPECT_TRUE(DecodeGifFile(pictures / c.expected).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Phone_1.GIF"},
                    {"Phone_3.GIF"},
                    "Phone_4.GIF"}),
-    test_support::LabelName<NamingCase>);
+    LabelName<NamingCase>);
 
 TEST_F(GenTest, TheDefaultOutputIsTheCurrentFolder) {
   const Outcome outcome = Gen({"--size", "10"});
@@ -421,32 +389,30 @@ TEST_F(GenTest, GiflibDecodesThePixelsAndColoursOfTheCore) {
                                "--contrast", "130", "--pattern", code, "--output", "p.GIF"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
-  GifFileType* gif = nullptr;
-  const std::optional<Gif> decoded = DecodeGif(At("p.GIF"), &gif);
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->width, 77);
-  EXPECT_EQ(decoded->frames, 4);
-  ASSERT_EQ(decoded->colours, 128);
+  const GifPicture gif = DecodeGifFile(At("p.GIF"));
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.width, 77);
+  EXPECT_EQ(gif.frames.size(), 4u);
+  ASSERT_EQ(gif.colour_count(), 128);
 
   PatternParameters parameters = *ParsePatternCode(code);
   const ColourTable colours = ComputeColourTable(parameters, -20, 130);
   for (int i = 0; i < 128; ++i) {
-    EXPECT_EQ(gif->SColorMap->Colors[i].Red, colours.red(i));
-    EXPECT_EQ(gif->SColorMap->Colors[i].Green, colours.green(i));
-    EXPECT_EQ(gif->SColorMap->Colors[i].Blue, colours.blue(i));
+    EXPECT_EQ(gif.colours[3 * i], colours.red(i));
+    EXPECT_EQ(gif.colours[3 * i + 1], colours.green(i));
+    EXPECT_EQ(gif.colours[3 * i + 2], colours.blue(i));
   }
   FrameSynthesizer synthesizer;
   PixelField field;
   for (int frame = 1; frame <= 4; ++frame) {
     synthesizer.Synthesize(parameters, 77, 4, frame, true, field);
-    const SavedImage& image = gif->SavedImages[frame - 1];
-    ASSERT_EQ(image.ImageDesc.Width, 77);
-    ASSERT_EQ(image.ImageDesc.Height, 77);
+    ASSERT_EQ(gif.widths[frame - 1], 77);
+    ASSERT_EQ(gif.heights[frame - 1], 77);
     const std::span<const std::uint8_t> pixels = field.pixels();
-    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image.RasterBits)) << "frame " << frame;
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), gif.frames[frame - 1].begin(),
+                           gif.frames[frame - 1].end()))
+        << "frame " << frame;
   }
-  int error = 0;
-  DGifCloseFile(gif, &error);
 }
 
 // --- The tune as a MIDI file ------------------------------------------------------
@@ -586,7 +552,7 @@ TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
   fs::create_directory(small);
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
-    test_support::FaultyFileSystem files;
+    FaultyFileSystem files;
     files.FailAfter(256 * 1024, FileSinkError::kDiskFull, ENOSPC);
     const Outcome outcome = GenOn(files,
                                   {"--count", "10", "--size", "500", "--jobs", jobs, "--output",
@@ -604,7 +570,7 @@ TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
   const fs::path locked = At("locked");
   fs::create_directory(locked);
   WriteText(locked / "Phone_1.GIF", "kept");
-  test_support::FaultyFileSystem files;
+  FaultyFileSystem files;
   files.FailCreate(FileSinkError::kCreate, EROFS);
   const Outcome outcome = GenOn(files, {"--output", "locked", "--size", "10"}, folder_.path());
   EXPECT_EQ(outcome.status, 1);
@@ -615,7 +581,7 @@ TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
 }
 
 TEST_F(GenTest, AFileAppearingWhileWritingIsNotReplaced) {
-  test_support::FaultyFileSystem files;
+  FaultyFileSystem files;
   files.TargetAppearsAtCommit("someone else's");
   const Outcome outcome = GenOn(files, {"--size", "30", "--output", "Phone_7.GIF"}, folder_.path());
   EXPECT_EQ(outcome.status, 1);

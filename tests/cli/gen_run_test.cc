@@ -13,6 +13,7 @@
 #include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -25,21 +26,6 @@ using test_support::Slurp;
 using test_support::TempFolder;
 using test_support::WriteText;
 
-// A file system whose search sees nothing: every name looks free, as it
-// does to a run whose search came just before other writers linked their
-// files. The files it makes are real (with the temporary file of `kind`).
-class BlindFileSystem final : public FileSystem {
- public:
-  explicit BlindFileSystem(FileSinkTemporary kind) : real_({.temporary = kind}) {}
-  EntryLookup Lookup(const std::string&) const override { return EntryLookup::kAbsent; }
-  std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override {
-    return real_.NewSafeFile(target_path);
-  }
-
- private:
-  RealFileSystem real_;
-};
-
 struct RunResult {
   int status;
   std::string out;
@@ -47,10 +33,13 @@ struct RunResult {
 };
 
 RunResult RunBlind(const std::vector<std::string_view>& arguments, FileSinkTemporary temporary) {
-  gen_test::StringOutput out;
+  test_support::StringOutput out;
   std::ostringstream err;
   ClockSeededRandom random;
-  BlindFileSystem files(temporary);
+  // Every name looks free, as it does to a run whose lookup came just
+  // before other writers linked their files.
+  test_support::FaultyFileSystem files({.temporary = temporary});
+  files.HideEntries();
   GenEnvironment env{.out = out,
                      .err = err,
                      .files = files,

@@ -2,7 +2,6 @@
 // that are not what they seem, limits, a standard output that fails, and
 // output meant to be parsed.
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,42 +15,23 @@
 #include "cli/gen_test_support.h"
 #include "generation/pattern_parameters.h"
 #include "platform/next_free_name.h"
+#include "support/gif_decoder.h"
 
 namespace zorella {
 namespace {
 
-using namespace zorella::gen_test;
+namespace fs = std::filesystem;
+
+using namespace zorella::test_support;
 
 const std::string kTool = "zorella-gen: ";
 
 std::string Message(const std::string& text) { return kTool + text + "\n"; }
 
-// Frames and side of a GIF that giflib decodes whole; nullopt otherwise.
-struct Decoded {
-  int side = 0;
-  int frames = 0;
-};
-std::optional<Decoded> Decode(const fs::path& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return std::nullopt;
-  std::optional<Decoded> result;
-  if (DGifSlurp(gif) == GIF_OK && gif->SWidth == gif->SHeight) {
-    result = Decoded{gif->SWidth, gif->ImageCount};
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
+// True when giflib decodes the whole file and its picture is square.
+bool WholeSquare(const GifPicture& gif) { return gif.ok && gif.width == gif.height; }
 
-class GenScriptTest : public ::testing::Test {
- protected:
-  Outcome Gen(const std::vector<std::string>& arguments, const ChildSetup& setup = {}) {
-    return RunIn(arguments, folder_.path(), setup);
-  }
-  fs::path At(const std::string& name) const { return folder_.path() / name; }
-
-  TempFolder folder_;
-};
+class GenScriptTest : public GenFolderTest {};
 
 // --- Many runs into one folder ---------------------------------------------
 
@@ -87,10 +67,10 @@ TEST_F(GenScriptTest, ThirtyRunsAtOnceIntoOneFolderEachWriteTheirOwnPicture) {
       const std::string name = lines[0].substr(std::string("pictures/").size());
       EXPECT_TRUE(names.insert(name).second) << name << " printed twice";
       EXPECT_FALSE(written.contains(name)) << name << " was written in an earlier round";
-      const std::optional<Decoded> decoded = Decode(pictures / name);
-      ASSERT_TRUE(decoded) << name;
-      EXPECT_EQ(decoded->side, 20 + run) << name << " holds another run's picture";
-      EXPECT_EQ(decoded->frames, 3);
+      const GifPicture decoded = DecodeGifFile(pictures / name);
+      ASSERT_TRUE(WholeSquare(decoded)) << name;
+      EXPECT_EQ(decoded.width, 20 + run) << name << " holds another run's picture";
+      EXPECT_EQ(decoded.frames.size(), 3u);
     }
     for (const std::string& name : names) written[name] = Slurp(pictures / name);
 
@@ -132,7 +112,7 @@ TEST_P(OutputPathTest, AFolderANewGifNameOrARefusal) {
   EXPECT_EQ(outcome.err, "");
   ASSERT_EQ(Lines(outcome.out).size(), 2u);
   EXPECT_EQ(Lines(outcome.out)[0], c.printed_path);
-  EXPECT_TRUE(Decode(At(c.printed_path)));
+  EXPECT_TRUE(WholeSquare(DecodeGifFile(At(c.printed_path))));
 }
 
 const std::string kNoFolder = "\" does not exist (make it first; a new file name must end in ";
@@ -312,9 +292,9 @@ TEST_P(StandardOutputTest, TheStatusTellsWhatHappened) {
   }
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{c.kept});
   if (c.kept.ends_with(".GIF")) {
-    const std::optional<Decoded> decoded = Decode(At(c.kept));
-    ASSERT_TRUE(decoded) << "the saved picture is not complete";
-    EXPECT_EQ(decoded->frames, 2);
+    const GifPicture decoded = DecodeGifFile(At(c.kept));
+    ASSERT_TRUE(WholeSquare(decoded)) << "the saved picture is not complete";
+    EXPECT_EQ(decoded.frames.size(), 2u);
   } else {
     EXPECT_TRUE(Slurp(At(c.kept)).starts_with("MThd"));
   }
@@ -421,7 +401,7 @@ TEST_F(GenScriptTest, Print0AndJsonCarryAnyPathLineFeedsIncluded) {
   Outcome outcome = Gen({"--size", "64", "--pattern", code, "--output", folder, "--print0"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, folder + "/Phone_1.GIF" + '\0' + code + '\0');
-  EXPECT_TRUE(Decode(At(folder) / "Phone_1.GIF"));
+  EXPECT_TRUE(WholeSquare(DecodeGifFile(At(folder) / "Phone_1.GIF")));
 
   struct JsonCase {
     std::string output;
@@ -440,8 +420,9 @@ TEST_F(GenScriptTest, Print0AndJsonCarryAnyPathLineFeedsIncluded) {
         Gen({"--count", "2", "--size", "64", "--pattern", code, "--output", c.output, "--json"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string bytes = std::to_string(fs::file_size(At(c.path)));
-    EXPECT_EQ(outcome.out, "{\"path\":" + c.quoted + ",\"pattern\":\"0,1,2,3,0,2,0\"," +
-                               "\"count\":2,\"size\":64,\"bytes\":" + bytes + "}\n");
+    EXPECT_EQ(outcome.out,
+              "{\"path\":" + c.quoted + ",\"pattern\":\"0,1,2,3,0,2,0\"," +
+                  "\"count\":2,\"size\":64,\"width\":64,\"height\":64,\"bytes\":" + bytes + "}\n");
     EXPECT_EQ(JsonUnescape(c.quoted), c.path);
   }
 

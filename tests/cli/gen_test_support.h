@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers for the tests that run zorella-gen as a process.
+// Helpers for the tests that run zorella-gen as a process (its path is
+// ZORELLA_GEN_PATH).
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,19 +17,7 @@
 
 #include "support/temp_folder.h"
 
-namespace zorella::gen_test {
-
-namespace fs = std::filesystem;
-
-using test_support::Entries;
-using test_support::Slurp;
-using test_support::WriteText;
-
-// A scratch folder named zorella_gen_test_XXXXXX.
-class TempFolder : public test_support::TempFolder {
- public:
-  TempFolder() : test_support::TempFolder("zorella_gen_test_") {}
-};
+namespace zorella::test_support {
 
 struct Outcome {
   int status = -1;  // exit status, or -signal number
@@ -52,8 +42,8 @@ struct ChildSetup {
 // `setup` says) and error go to files in a scratch folder of their own.
 // SIGPIPE and SIGXFSZ are at their defaults in the child, as in a shell.
 // Returns the child's id.
-inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& folder,
-                   const fs::path& scratch, const ChildSetup& setup = {}) {
+inline pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                   const std::filesystem::path& scratch, const ChildSetup& setup = {}) {
   const std::string out = (scratch / "out").string();
   const std::string err = (scratch / "err").string();
   std::vector<char*> argv;
@@ -106,7 +96,9 @@ inline pid_t Start(const std::vector<std::string>& arguments, const fs::path& fo
   return child;
 }
 
-inline Outcome Finish(pid_t child, const fs::path& scratch) {
+// Waits for `child` (made by Start with `scratch`) to end; its status and
+// what it wrote.
+inline Outcome Finish(pid_t child, const std::filesystem::path& scratch) {
   int raw = 0;
   Outcome outcome;
   if (::waitpid(child, &raw, 0) == child) {
@@ -118,9 +110,9 @@ inline Outcome Finish(pid_t child, const fs::path& scratch) {
 }
 
 // Runs zorella-gen to its end in `folder`.
-inline Outcome RunIn(const std::vector<std::string>& arguments, const fs::path& folder,
+inline Outcome RunIn(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                      const ChildSetup& setup = {}) {
-  TempFolder scratch;
+  TempFolder scratch("zorella-gen-run-");
   return Finish(Start(arguments, folder, scratch.path(), setup), scratch.path());
 }
 
@@ -137,4 +129,17 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace zorella::gen_test
+// A test with a scratch folder of its own, in which zorella-gen runs.
+class GenFolderTest : public ::testing::Test {
+ protected:
+  // Runs zorella-gen to its end in the folder.
+  Outcome Gen(const std::vector<std::string>& arguments, const ChildSetup& setup = {}) {
+    return RunIn(arguments, folder_.path(), setup);
+  }
+  // The folder joined with `name`.
+  std::filesystem::path At(const std::string& name) const { return folder_.path() / name; }
+
+  TempFolder folder_{"zorella-gen-test-"};
+};
+
+}  // namespace zorella::test_support

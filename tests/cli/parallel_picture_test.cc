@@ -50,6 +50,40 @@ TEST(ParallelPictureTest, WritesTheBytesOfOneThreadForAnyNumberOfJobs) {
   }
 }
 
+// Wide and tall pictures: rows are counted over the height, frames are made
+// with the sides of the settings.
+TEST(ParallelPictureTest, WideAndTallWriteTheBytesOfOneThread) {
+  struct Case {
+    const char* name;
+    int count;
+    PictureGeometry geometry;
+    bool carpet;
+  };
+  const Case cases[] = {
+      {"wide", 5, {1000, 10}, true},
+      {"tall", 5, {10, 1000}, false},
+      {"screen", 3, {1920, 1080}, true},
+  };
+  for (const Case& c : cases) {
+    const RunSettings settings = MakeRunSettings(c.count, c.geometry);
+    const PatternParameters drawn{1, 2, 3, 4, 2, 1, 2};
+    const std::vector<std::uint8_t> expected = OneThread(settings, drawn, {.carpet = c.carpet});
+    for (int jobs : {1, 2, 4}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << jobs << " jobs");
+      PatternParameters parameters = drawn;
+      MemorySink sink;
+      std::int64_t last = 0;
+      ASSERT_TRUE(WritePictureOnThreads(settings, parameters, {.carpet = c.carpet}, sink, jobs,
+                                        [&](std::int64_t rows) {
+                                          last = rows;
+                                          return true;
+                                        }));
+      EXPECT_EQ(sink.bytes(), expected);
+      EXPECT_EQ(last, std::int64_t{c.count} * c.geometry.height);
+    }
+  }
+}
+
 TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
   const RunSettings settings = MakeRunSettings(100, 300);
   for (int jobs : {1, 4}) {
@@ -92,6 +126,12 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
     SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size << " on " << c.cores);
     EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores), c.workers);
   }
+  // Pictures that are not square count their pixels as W x H.
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(5, PictureGeometry{2000, 500}), 16), 2);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(5, PictureGeometry{500, 2000}), 16), 2);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{1920, 1080}), 16),
+            kMaxDefaultWorkers);
+  EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 10}), 16), 4);
 }
 
 }  // namespace

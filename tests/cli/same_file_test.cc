@@ -12,6 +12,8 @@
 #include "cli/gen_test_support.h"
 #include "generation/generation_run.h"
 #include "generation/pattern_parameters.h"
+#include "support/quiet_view.h"
+#include "support/random_doubles.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -19,61 +21,8 @@ namespace {
 
 using test_support::ReadBytes;
 
-// A Mersenne twister with a fixed seed: the patterns are drawn as the window
-// draws them, but the same on every run of the test.
-class SeededRandom final : public RandomSource {
- public:
-  explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
-  void Reseed() override {}
-  double Next() override { return std::uniform_real_distribution<double>(0, 1)(engine_); }
-
- private:
-  std::mt19937_64 engine_;
-};
-
-// The window as the run sees it: the controls as plain values; everything
-// the run shows is accepted and forgotten, except its messages.
-class QuietView final : public RunView {
- public:
-  std::string PictureCountText() const override { return count_text; }
-  std::string PictureSizeText() const override { return size_text; }
-  std::string TargetPathText() const override { return target_path; }
-  bool CarpetChecked() const override { return carpet; }
-  bool RepeatChecked() const override { return repeat; }
-  bool OpenAtEndChecked() const override { return false; }
-  void EnableRepeat() override {}
-  int Brightness() const override { return brightness; }
-  int Contrast() const override { return contrast; }
-  void SetStartCaption(std::string_view) override {}
-  StartButtonColour StartColour() const override { return StartButtonColour::kIdle; }
-  void SetStartColour(StartButtonColour) override {}
-  void SetWindowCaption(std::string_view) override {}
-  void ShowFrameProgress(int) override {}
-  void ShowOverallProgress(int) override {}
-  void SetPercentText(std::string_view) override {}
-  void SetFrameText(std::string_view) override {}
-  void StartBlinkTimer() override {}
-  void StopBlinkTimer() override {}
-  void RefreshFileList() override {}
-  void ProposeNextFreeName() override {}
-  int FileNumber() const override { return 1; }
-  bool AboutShown() const override { return false; }
-  void HideOverallProgress() override {}
-  void WritePreviewPage(const std::string&) override {}
-  void ShowCompletion(int) override { ++completions; }
-  void ShowProblem(const RunProblem& problem) override { messages.push_back(MessageFor(problem)); }
-  void Yield() override { ++yields; }
-  void EndProgram() override {}
-
-  std::string count_text, size_text, target_path;
-  bool carpet = false;
-  bool repeat = false;
-  int brightness = 0;
-  int contrast = 100;
-  int completions = 0;
-  long yields = 0;
-  std::vector<RunMessage> messages;
-};
+using test_support::QuietView;
+using test_support::SeededRandom;
 
 struct Settings {
   std::string count_text;  // as typed into Text1 and given to --count
@@ -186,7 +135,7 @@ class SameFileTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
   const Case& c = GetParam();
-  gen_test::TempFolder folder;
+  test_support::TempFolder folder("same-file-");
   QuietView view;
   SeededRandom random(c.seed);
   GenerationRun run(view, random);
@@ -236,9 +185,9 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
     std::vector<std::string> with = arguments;
     with.insert(with.end(), {"--output", target});
     if (!jobs.empty()) with.insert(with.end(), {"--jobs", jobs});
-    const gen_test::Outcome outcome = gen_test::RunIn(with, folder.path());
+    const test_support::Outcome outcome = test_support::RunIn(with, folder.path());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(gen_test::Lines(outcome.out), (std::vector<std::string>{target, code}));
+    EXPECT_EQ(test_support::Lines(outcome.out), (std::vector<std::string>{target, code}));
     const std::vector<std::uint8_t> tool = ReadBytes(target);
     ASSERT_EQ(tool.size(), window.size());
     EXPECT_TRUE(tool == window) << "the files differ";

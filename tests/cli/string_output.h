@@ -1,13 +1,14 @@
 #pragma once
 
-// Standard output of an in-process zorella-gen run, kept as a string.
+// The double of zorella-gen's standard output for runs in this process:
+// everything written is kept as a string, and every write succeeds.
 
 #include <string>
 #include <string_view>
 
 #include "cli/gen_run.h"
 
-namespace zorella::gen_test {
+namespace zorella::test_support {
 
 class StringOutput final : public TextOutput {
  public:
@@ -21,4 +22,4 @@ class StringOutput final : public TextOutput {
   std::string text_;
 };
 
-}  // namespace zorella::gen_test
+}  // namespace zorella::test_support

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "generation/pattern_parameters.h"
-#include "gif/compact_test_support.h"
-#include "gif/gif_test_support.h"
+#include "support/gif_compact.h"
+#include "support/gif_stream.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct PictureCase {
   std::string name;
@@ -75,15 +75,15 @@ TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
   const PictureCase& c = GetParam();
   const Pair files = WriteBoth(c);
 
-  const testing::StreamLayout normal = testing::WalkStream(files.normal);
-  const testing::StreamLayout compact = testing::WalkStream(files.compact);
+  const test_support::StreamLayout normal = test_support::WalkStream(files.normal);
+  const test_support::StreamLayout compact = test_support::WalkStream(files.compact);
   ASSERT_TRUE(normal.ok) << normal.error;
   ASSERT_TRUE(compact.ok) << compact.error;
   EXPECT_EQ(compact.head, normal.head);
   ASSERT_EQ(compact.frames.size(), normal.frames.size());
   std::size_t at = compact.head.size();
   for (std::size_t f = 0; f < compact.frames.size(); ++f) {
-    const testing::FrameBlocks& frame = compact.frames[f];
+    const test_support::FrameBlocks& frame = compact.frames[f];
     EXPECT_EQ(frame.head_offset, at) << "frame " << f + 1;
     // The graphic control extension, the image descriptor, the minimum code size.
     EXPECT_TRUE(std::equal(frame.head.begin(), frame.head.begin() + 19,
@@ -91,15 +91,15 @@ TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
         << "frame " << f + 1;
     const std::span<const std::uint8_t> data(files.compact.data() + frame.head_offset + 19,
                                              frame.length - 19);
-    const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+    const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
     ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
     at += frame.length;
   }
   EXPECT_EQ(at + 1, files.compact.size());
   EXPECT_LE(files.compact.size(), files.normal.size());
 
-  const testing::GiflibPicture a = testing::DecodeWithGiflib(files.normal);
-  const testing::GiflibPicture b = testing::DecodeWithGiflib(files.compact);
+  const test_support::GifPicture a = test_support::DecodeGif(files.normal);
+  const test_support::GifPicture b = test_support::DecodeGif(files.compact);
   ASSERT_TRUE(a.ok);
   ASSERT_TRUE(b.ok) << "giflib error " << b.error;
   EXPECT_EQ(b.width, a.width);

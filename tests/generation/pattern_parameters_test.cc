@@ -4,33 +4,24 @@
 
 #include <vector>
 
+#include "support/random_doubles.h"
+
 namespace zorella {
 namespace {
 
-// Hands out the given values in turn and counts the reseeds.
-class ScriptedRandom final : public RandomSource {
- public:
-  explicit ScriptedRandom(std::vector<double> values) : values_(std::move(values)) {}
-  void Reseed() override {
-    ++reseeds;
-    EXPECT_EQ(next_, 0u) << "reseeded after drawing";
-  }
-  double Next() override { return values_.at(next_++); }
+using test_support::ScriptedRandom;
 
-  int reseeds = 0;
-  std::size_t drawn() const { return next_; }
-
- private:
-  std::vector<double> values_;
-  std::size_t next_ = 0;
-};
+// One reseed, before the first draw, and exactly the seven draws.
+void ExpectOneReseedThenSevenDraws(const ScriptedRandom& random) {
+  EXPECT_EQ(random.reseeds_at, std::vector<std::size_t>{0}) << "reseeded once, before drawing";
+  EXPECT_EQ(random.drawn, 7u);
+}
 
 TEST(NewPatternParametersTest, DrawsEveryFieldInOrderAfterOneReseed) {
   ScriptedRandom random({0.99, 0.5, 0.25, 0.999, 0.7, 0.34, 0.67});
   PatternParameters p;
   NewPatternParameters(p, 3, random);
-  EXPECT_EQ(random.reseeds, 1);
-  EXPECT_EQ(random.drawn(), 7u);
+  ExpectOneReseedThenSevenDraws(random);
   EXPECT_EQ(p, (PatternParameters{3, 2, 1, 58, 2, 1, 2}));
 }
 
@@ -39,9 +30,11 @@ TEST(NewPatternParametersTest, SymmetryChoicesBoundsTheWaveIndex) {
   PatternParameters p;
   NewPatternParameters(p, 2, two);
   EXPECT_EQ(p.WaveIndex, 1);
+  ExpectOneReseedThenSevenDraws(two);
   ScriptedRandom low({0, 0, 0, 0, 0, 0, 0});
   NewPatternParameters(p, 2, low);
   EXPECT_EQ(p, PatternParameters{});
+  ExpectOneReseedThenSevenDraws(low);
 }
 
 TEST(NewPatternParametersTest, ClockSeededStaysInRange) {

@@ -1,31 +1,35 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
-#include "generation/reference_synthesis.h"
 #include "gif/comment.h"
-#include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
+#include "support/gif_stream.h"
+#include "support/reference_synthesis.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct PictureRun {
   const char* label;
   int count;
-  int size;
+  int size;  // the width, and the height unless `height` is given
   bool carpet;
   PatternParameters parameters;
   int brightness = 0;
   int contrast = 100;
+  int height = 0;  // the rows of a picture that is not square
+
+  PictureGeometry geometry() const { return {size, height > 0 ? height : size}; }
 };
 
 std::ostream& operator<<(std::ostream& out, const PictureRun& run) {
-  return out << run.count << " x " << run.size << (run.carpet ? " carpet " : " plain ")
-             << FormatPatternCode(run.parameters);
+  return out << run.count << " x " << run.geometry().width << "x" << run.geometry().height
+             << (run.carpet ? " carpet " : " plain ") << FormatPatternCode(run.parameters);
 }
 
 class PictureTest : public ::testing::TestWithParam<PictureRun> {};
@@ -34,7 +38,8 @@ class PictureTest : public ::testing::TestWithParam<PictureRun> {};
 // block, with our own code-stream decoder, and with giflib.
 TEST_P(PictureTest, DecodesToThePixelFields) {
   const PictureRun& run = GetParam();
-  const RunSettings settings = MakeRunSettings(run.count, run.size);
+  const PictureGeometry geometry = run.geometry();
+  const RunSettings settings = MakeRunSettings(run.count, geometry);
   PatternParameters parameters = run.parameters;
   MemorySink sink;
   ASSERT_TRUE(WritePicture(settings, parameters,
@@ -48,24 +53,25 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   std::vector<Bytes> expected;
   PatternParameters reference = run.parameters;
   for (int frame = 1; frame <= run.count; ++frame) {
-    expected.push_back(testing::ReferenceFrame(reference, run.size, run.count, frame, run.carpet));
+    expected.push_back(test_support::ReferenceFrame(reference, geometry.width, geometry.height,
+                                                    run.count, frame, run.carpet));
   }
   const ColourTable colours = ComputeColourTable(run.parameters, run.brightness, run.contrast);
 
   // Block by block.
-  const testing::StreamLayout layout = testing::WalkStream(stream);
+  const test_support::StreamLayout layout = test_support::WalkStream(stream);
   ASSERT_TRUE(layout.ok) << layout.error;
   EXPECT_EQ(layout.comment, CommentText());
   ASSERT_EQ(layout.frames.size(), static_cast<std::size_t>(run.count));
   std::size_t length = 416 + 4 + CommentText().size() + 1;
   for (int f = 0; f < run.count; ++f) {
-    const testing::FrameBlocks& frame = layout.frames[f];
+    const test_support::FrameBlocks& frame = layout.frames[f];
     MemorySink frame_head;
-    WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, frame_head);
+    WriteFrameHead(geometry.width, geometry.height, settings.frame_delay, frame_head);
     EXPECT_EQ(frame.head, frame_head.bytes()) << "frame " << f + 1;
     for (int size : frame.sizes) ASSERT_EQ(size, 254) << "frame " << f + 1;
     EXPECT_EQ(frame.data.front(), 0x80);
-    const testing::DecodedFrame decoded = testing::DecodeCodeStream(frame.data);
+    const test_support::DecodedFrame decoded = test_support::DecodeCodeStream(frame.data);
     ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
     ASSERT_EQ(decoded.pixels, expected[f]) << "frame " << f + 1;
     const std::size_t n = decoded.code_bytes;
@@ -75,10 +81,10 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   EXPECT_EQ(stream.size(), length);
 
   // giflib.
-  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream);
+  const test_support::GifPicture picture = test_support::DecodeGif(stream);
   ASSERT_TRUE(picture.ok) << "giflib error " << picture.error;
-  EXPECT_EQ(picture.width, run.size);
-  EXPECT_EQ(picture.height, run.size);
+  EXPECT_EQ(picture.width, geometry.width);
+  EXPECT_EQ(picture.height, geometry.height);
   EXPECT_EQ(picture.colours, Bytes(colours.rgb.begin(), colours.rgb.end()));
   ASSERT_EQ(picture.frames.size(), static_cast<std::size_t>(run.count));
   for (int f = 0; f < run.count; ++f) {
@@ -90,6 +96,7 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   const std::string id = "NETSCAPE2.0";
   EXPECT_EQ(picture.application_blocks,
             (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
+  EXPECT_EQ(picture.loop_count, 0) << "loops for ever";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,6 +114,77 @@ INSTANTIATE_TEST_SUITE_P(
         PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
         PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}),
     test_support::LabelName<PictureRun>);
+
+// Wide and tall pictures (zorella-gen's --size WxH), the same three ways.
+INSTANTIATE_TEST_SUITE_P(
+    WideAndTall, PictureTest,
+    ::testing::Values(
+        PictureRun{"wide 1000x10 still", 1, 1000, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 10},
+        PictureRun{"tall 10x1000 still", 1, 10, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 1000},
+        PictureRun{
+            "wide 1000x10 carpet 4 frames", 4, 1000, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 10},
+        PictureRun{
+            "tall 10x1000 carpet 4 frames", 4, 10, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 1000},
+        PictureRun{"screen 1920x1080 still", 1, 1920, false, {3, 0, 1, 33, 1, 1, 2}, 0, 100, 1080},
+        PictureRun{
+            "screen 1920x1080 carpet still", 1, 1920, true, {3, 0, 1, 33, 2, 1, 2}, 0, 100, 1080},
+        PictureRun{
+            "screen 1920x1080 2 frames", 2, 1920, false, {2, 2, 2, 10, 2, 0, 1}, -30, 90, 1080},
+        PictureRun{"screen 1920x1080 carpet 2 frames",
+                   2,
+                   1920,
+                   true,
+                   {2, 2, 2, 10, 2, 2, 0},
+                   0,
+                   100,
+                   1080},
+        PictureRun{"widest 8192x10 carpet", 1, 8192, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 10},
+        PictureRun{"square 300x300 carpet", 1, 300, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 300}),
+    test_support::LabelName<PictureRun>);
+
+// A square given by its geometry is the square of MakeRunSettings(count,
+// side): the same settings and the same bytes, from the smallest side to
+// the largest.
+TEST(WritePictureTest, ASquareGeometryWritesTheSquaresBytes) {
+  for (const int side : {10, 11, 128, 255, 256, 1000, 1001, 2048}) {
+    for (const int count : {1, 3}) {
+      SCOPED_TRACE(::testing::Message() << count << " x " << side);
+      const RunSettings square = MakeRunSettings(count, side);
+      const RunSettings geometry = MakeRunSettings(count, PictureGeometry{side, side});
+      EXPECT_EQ(square, geometry);
+      EXPECT_EQ(square.geometry, (PictureGeometry{side, side}));
+      PatternParameters first{2, 1, 0, 44, 2, 1, 0};
+      PatternParameters second = first;
+      MemorySink a;
+      MemorySink b;
+      ASSERT_TRUE(WritePicture(square, first, {.carpet = count == 3}, a));
+      ASSERT_TRUE(WritePicture(geometry, second, {.carpet = count == 3}, b));
+      EXPECT_EQ(a.bytes(), b.bytes());
+      EXPECT_EQ(a.bytes()[6] | a.bytes()[7] << 8, side);
+      EXPECT_EQ(a.bytes()[8] | a.bytes()[9] << 8, side);
+    }
+  }
+}
+
+// The screen and every image descriptor carry the width first, then the
+// height; a picture that is not square has no square side.
+TEST(WritePictureTest, TheDescriptorsCarryWidthAndHeight) {
+  const RunSettings settings = MakeRunSettings(3, PictureGeometry{1920, 1080});
+  EXPECT_EQ(settings.picture_size, 0);
+  EXPECT_EQ(settings.frame_delay, 50);
+  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+  MemorySink sink;
+  ASSERT_TRUE(WritePicture(settings, parameters, {}, sink));
+  const Bytes& stream = sink.bytes();
+  EXPECT_EQ(Bytes(stream.begin() + 6, stream.begin() + 10), (Bytes{0x80, 0x07, 0x38, 0x04}));
+  const test_support::StreamLayout layout = test_support::WalkStream(stream);
+  ASSERT_TRUE(layout.ok) << layout.error;
+  ASSERT_EQ(layout.frames.size(), 3u);
+  for (const test_support::FrameBlocks& frame : layout.frames) {
+    EXPECT_EQ(Bytes(frame.head.begin() + 13, frame.head.begin() + 17),
+              (Bytes{0x80, 0x07, 0x38, 0x04}));
+  }
+}
 
 TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
   const RunSettings settings = MakeRunSettings(3, 12);

@@ -1,7 +1,6 @@
 // The generation run against a scripted window: every press, refusal, stop,
 // closing and failure, and the files it writes, decoded with giflib.
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +17,10 @@
 #include "generation/palette.h"
 #include "generation/synthesis.h"
 #include "platform/next_free_name.h"
+#include "support/case_names.h"
 #include "support/faulty_file_system.h"
+#include "support/gif_decoder.h"
+#include "support/random_doubles.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -26,25 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::DecodeGifFile;
 using test_support::FaultyFileSystem;
+using test_support::GifPicture;
 using test_support::ReadBytes;
+using test_support::ScriptedRandom;
 using test_support::TempFolder;
 using test_support::WriteText;
 
-// Values in [0, 1) from a fixed table, cycling, so that every draw is known.
-class ScriptedRandom final : public RandomSource {
- public:
-  void Reseed() override { ++reseeds; }
-  double Next() override {
-    const double value = values[next % values.size()];
-    ++next;
-    return value;
-  }
-
-  std::vector<double> values = {0.9, 0.3, 0.6, 0.99, 0.2, 0.5, 0.7, 0.1, 0.4, 0.8, 0.05};
-  std::size_t next = 0;
-  int reseeds = 0;
-};
+// The values the run draws, in turn and again, so that every draw is known.
+const std::vector<double> kDraws = {0.9, 0.3, 0.6, 0.99, 0.2, 0.5, 0.7, 0.1, 0.4, 0.8, 0.05};
 
 // The window as the run sees it: controls as plain values, and a log of every
 // change the run makes, in order.
@@ -219,45 +212,10 @@ class GenerationRunTest : public ::testing::Test {
   }
 
   TempFolder folder_{"run-"};
-  ScriptedRandom random_;
+  ScriptedRandom random_{kDraws};
   FakeView view_;
   GenerationRun run_;
 };
-
-struct DecodedGif {
-  int width = 0;
-  int height = 0;
-  std::vector<std::vector<std::uint8_t>> frames;
-  std::vector<int> delays;
-  std::vector<std::uint8_t> colours;  // 3 bytes per entry
-};
-
-std::optional<DecodedGif> Decode(const std::string& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return std::nullopt;
-  std::optional<DecodedGif> result;
-  if (DGifSlurp(gif) == GIF_OK && gif->SColorMap != nullptr) {
-    result.emplace();
-    result->width = gif->SWidth;
-    result->height = gif->SHeight;
-    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-      const GifColorType& c = gif->SColorMap->Colors[i];
-      result->colours.insert(result->colours.end(), {c.Red, c.Green, c.Blue});
-    }
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      const std::size_t pixels =
-          static_cast<std::size_t>(image.ImageDesc.Width) * image.ImageDesc.Height;
-      result->frames.emplace_back(image.RasterBits, image.RasterBits + pixels);
-      GraphicsControlBlock control;
-      result->delays.push_back(
-          DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
-    }
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
 
 void ExpectIdle(const FakeView& view, const GenerationRun& run) {
   EXPECT_FALSE(run.run_active());
@@ -275,7 +233,7 @@ TEST_F(GenerationRunTest, EveryPressEnablesRepeatSetsSymmetryAndDrawsUnlessRepea
   run_.Command1_Click();
   EXPECT_TRUE(view_.check4_enabled);
   EXPECT_EQ(run_.symmetry_choices(), 3);
-  EXPECT_EQ(random_.reseeds, 1);
+  EXPECT_EQ(random_.reseeds(), 1);
   const PatternParameters drawn = run_.pattern_parameters();
   EXPECT_NE(drawn, PatternParameters{});
   // Drawn before the press is looked at: the refusal comes after.
@@ -285,7 +243,7 @@ TEST_F(GenerationRunTest, EveryPressEnablesRepeatSetsSymmetryAndDrawsUnlessRepea
   view_.check4 = true;
   run_.Command1_Click();
   EXPECT_EQ(run_.symmetry_choices(), 2);
-  EXPECT_EQ(random_.reseeds, 1) << "Check4 ticked: nothing drawn";
+  EXPECT_EQ(random_.reseeds(), 1) << "Check4 ticked: nothing drawn";
   EXPECT_EQ(run_.pattern_parameters(), drawn);
 }
 
@@ -300,14 +258,14 @@ TEST_F(GenerationRunTest, StopPressDrawsNewParametersAndRepeatKeepsThem) {
     }
   };
   run_.Command1_Click();
-  EXPECT_EQ(random_.reseeds, 2) << "the stop press draws too";
+  EXPECT_EQ(random_.reseeds(), 2) << "the stop press draws too";
   EXPECT_EQ(run_.pattern_parameters(), at_stop);
 
   // Repeating now repeats the parameters of the stop press.
   view_.on_yield = nullptr;
   view_.check4 = true;
   run_.Command1_Click();
-  EXPECT_EQ(random_.reseeds, 2);
+  EXPECT_EQ(random_.reseeds(), 2);
   EXPECT_EQ(run_.pattern_parameters(), at_stop);
   EXPECT_TRUE(fs::exists(folder_.file("Phone_1.GIF")));
 }
@@ -364,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText},
                       RefusalCase{"TooFewBeforeTooLarge", "0", "5000", kTooFewPicturesText},
                       RefusalCase{"SizeEmpty", "5", "", kTooSmallText}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<RefusalCase>);
 
 // --- Completed runs -----------------------------------------------------------
 
@@ -395,11 +353,11 @@ TEST_P(CompletedRunTest, FileDecodesToTheSynthesisedFrames) {
   ASSERT_TRUE(view_.messages.empty()) << view_.messages[0].text;
   ExpectIdle(view_, run_);
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"Phone_1.GIF"});
-  const auto gif = Decode(target);
-  ASSERT_TRUE(gif.has_value());
-  EXPECT_EQ(gif->width, c.side);
-  EXPECT_EQ(gif->height, c.side);
-  ASSERT_EQ(static_cast<int>(gif->frames.size()), c.frames);
+  const GifPicture gif = DecodeGifFile(target);
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.width, c.side);
+  EXPECT_EQ(gif.height, c.side);
+  ASSERT_EQ(static_cast<int>(gif.frames.size()), c.frames);
 
   // The parameters as drawn by the press (an animation then set WaveIndex 0,
   // which the synthesis does again, harmlessly).
@@ -409,13 +367,13 @@ TEST_P(CompletedRunTest, FileDecodesToTheSynthesisedFrames) {
   for (int i = 0; i < c.frames; ++i) {
     const auto pixels = expected[i].pixels();
     EXPECT_TRUE(
-        std::equal(pixels.begin(), pixels.end(), gif->frames[i].begin(), gif->frames[i].end()))
+        std::equal(pixels.begin(), pixels.end(), gif.frames[i].begin(), gif.frames[i].end()))
         << "frame " << i + 1;
-    EXPECT_EQ(gif->delays[i], c.delay);
+    EXPECT_EQ(gif.delays[i], c.delay);
   }
   const ColourTable colours = ComputeColourTable(parameters, 20, 150);
   EXPECT_TRUE(
-      std::equal(colours.rgb.begin(), colours.rgb.end(), gif->colours.begin(), gif->colours.end()));
+      std::equal(colours.rgb.begin(), colours.rgb.end(), gif.colours.begin(), gif.colours.end()));
 
   // The end: one completion box naming the file just written, a new proposal.
   EXPECT_EQ(view_.completions, std::vector<int>{number});
@@ -437,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletedCase{"Animation", "4", "20", false, 4, 20, 37},
                       CompletedCase{"AnimationCarpet", "31", "12", true, 31, 12, 5},
                       CompletedCase{"HighByte", "1", "256.7", false, 1, 256, 50}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<CompletedCase>);
 
 TEST_F(GenerationRunTest, CarpetBoxIsReadForEachFrame) {
   view_.text1 = "3";
@@ -446,15 +404,15 @@ TEST_F(GenerationRunTest, CarpetBoxIsReadForEachFrame) {
     if (n == 5) view_.check1 = true;  // during frame 1
   };
   run_.Command1_Click();
-  const auto gif = Decode(folder_.file("Phone_1.GIF"));
-  ASSERT_TRUE(gif.has_value());
-  ASSERT_EQ(gif->frames.size(), 3u);
+  const GifPicture gif = DecodeGifFile(folder_.file("Phone_1.GIF"));
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
   const auto expected =
       ExpectedFrames(run_.pattern_parameters(), 16, 3, std::vector<bool>{false, true, true});
   for (int i = 0; i < 3; ++i) {
     const auto pixels = expected[i].pixels();
     EXPECT_TRUE(
-        std::equal(pixels.begin(), pixels.end(), gif->frames[i].begin(), gif->frames[i].end()))
+        std::equal(pixels.begin(), pixels.end(), gif.frames[i].begin(), gif.frames[i].end()))
         << "frame " << i + 1;
   }
 }
@@ -470,10 +428,10 @@ TEST_F(GenerationRunTest, FieldsEditedDuringTheRunDoNotChangeIt) {
     view_.text3 = folder_.file("other.GIF");
   };
   run_.Command1_Click();
-  const auto gif = Decode(target);
-  ASSERT_TRUE(gif.has_value());
-  EXPECT_EQ(gif->frames.size(), 2u);
-  EXPECT_EQ(gif->width, 12);
+  const GifPicture gif = DecodeGifFile(target);
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.width, 12);
   EXPECT_FALSE(fs::exists(folder_.file("other.GIF")));
 }
 
@@ -501,7 +459,7 @@ TEST_F(GenerationRunTest, RepeatMakesTheSameFileAndBrightnessChangesOnlyTheColou
   ASSERT_FALSE(differing.empty());
   EXPECT_GE(differing.front(), kTableStart);
   EXPECT_LT(differing.back(), kTableEnd);
-  EXPECT_EQ(random_.reseeds, 1);
+  EXPECT_EQ(random_.reseeds(), 1);
 }
 
 // --- End of a run: completion box or preview page, About screen ---------------
@@ -596,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ExistingEntryTest,
                                            ExistingCase{"Folder", Existing::kFolder},
                                            ExistingCase{"Link", Existing::kLink},
                                            ExistingCase{"DanglingLink", Existing::kDanglingLink}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<ExistingCase>);
 
 TEST_F(GenerationRunTest, FileAppearingDuringTheRunIsNotReplaced) {
   view_.text1 = "2";
@@ -679,7 +637,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, StopTest,
                                            InterruptCase{"LastRowOfFirstFrame", 3, 20, 20},
                                            InterruptCase{"LastRowOfLastFrame", 3, 20, 60},
                                            InterruptCase{"LastRowOfStill", 1, 50, 50}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<InterruptCase>);
 
 class CloseTest : public GenerationRunTest, public ::testing::WithParamInterface<InterruptCase> {};
 
@@ -715,7 +673,7 @@ TEST_P(CloseTest, DiscardsTheStreamShowsTheBoxAndEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Moments, CloseTest,
                          ::testing::Values(InterruptCase{"FirstFrame", 2, 10, 3},
                                            InterruptCase{"LastRowOfLastFrame", 2, 10, 20}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<InterruptCase>);
 
 TEST_F(GenerationRunTest, StopAndCloseInTheSameYieldEndsAsAStop) {
   view_.text2 = "10";
@@ -746,7 +704,7 @@ TEST_F(GenerationRunTest, NewStartAfterAStopInTheSameYieldKeepsItsFile) {
   };
   run_.Command1_Click();
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"Phone_1.GIF"});
-  EXPECT_TRUE(Decode(folder_.file("Phone_1.GIF")).has_value());
+  EXPECT_TRUE(DecodeGifFile(folder_.file("Phone_1.GIF")).ok);
   EXPECT_EQ(view_.completions, std::vector<int>{1});
   ASSERT_EQ(view_.messages.size(), 1u);
   EXPECT_EQ(view_.messages[0], StoppedMessage());
@@ -1025,7 +983,7 @@ class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
 
 TEST_P(WriteFailureTest, StopsAtTheNextRowAndSaysWhatFailed) {
   TempFolder folder("run-");
-  ScriptedRandom random;
+  ScriptedRandom random{kDraws};
   FakeView view(folder.path().string());
   FaultyFileSystem files;
   files.FailAfter(5000, GetParam().error, 28);
@@ -1055,7 +1013,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
                                            WriteFailureCase{
                                                "DiskFull", FileSinkError::kDiskFull,
                                                "Не хватает места на диске для файла :"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WriteFailureCase>);
 
 TEST(OutputFailureMessageTest, NamesThePathAndTheCause) {
   const RunMessage message =

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "generation/reference_synthesis.h"
+#include "support/reference_synthesis.h"
 
 namespace zorella {
 namespace {
@@ -19,7 +20,8 @@ TEST(SynthesisTest, StillPictureWorkedExample) {
   p.AmplitudeBase = 58;  // amplitude 63
   PixelField field;
   SynthesizeFrame(p, 10, 1, 1, false, field);
-  ASSERT_EQ(field.size(), 10);
+  ASSERT_EQ(field.width(), 10);
+  ASSERT_EQ(field.height(), 10);
   EXPECT_EQ(RowOf(field, 0), (std::vector<int>{115, 83, 32, 1, 1, 0, 32, 83, 114, 114}));
   EXPECT_EQ(RowOf(field, 9), (std::vector<int>{114, 82, 44, 12, 0, 12, 44, 82, 114, 126}));
 }
@@ -88,9 +90,10 @@ TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
       PatternParameters slow = drawn;
       synthesizer.Synthesize(fast, size, count, frame, carpet, field);
       const std::vector<std::uint8_t> expected =
-          testing::ReferenceFrame(slow, size, count, frame, carpet);
+          test_support::ReferenceFrame(slow, size, count, frame, carpet);
       ASSERT_EQ(fast, slow);
-      ASSERT_EQ(field.size(), size);
+      ASSERT_EQ(field.width(), size);
+      ASSERT_EQ(field.height(), size);
       const auto pixels = field.pixels();
       ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.begin(), expected.end()))
           << "size " << size << " set " << set;
@@ -99,6 +102,70 @@ TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// Pictures that are not square: the row wave and the carpet factors run
+// over the height, the column wave over the width. One synthesizer serves
+// the whole table, so the sides change between frames (and swap: a wave
+// kept for the wrong side would show).
+struct GeometryCase {
+  std::string label;
+  PictureGeometry geometry;
+  int count;
+  int frame;
+  bool carpet;
+  PatternParameters parameters;
+};
+
+TEST(SynthesisTest, WideAndTallMatchThePixelByPixelDefinition) {
+  const GeometryCase cases[] = {
+      {"wide_10_rows_still", {1000, 10}, 1, 1, false, {1, 2, 3, 58, 2, 0, 0}},
+      {"tall_10_columns_still", {10, 1000}, 1, 1, false, {1, 2, 3, 58, 2, 0, 0}},
+      {"wide_10_rows_carpet", {1000, 10}, 1, 1, true, {0, 1, 2, 40, 1, 2, 1}},
+      {"tall_10_columns_carpet", {10, 1000}, 1, 1, true, {0, 1, 2, 40, 1, 2, 1}},
+      {"screen_still", {1920, 1080}, 1, 1, false, {3, 0, 1, 33, 1, 1, 2}},
+      {"screen_carpet_still", {1920, 1080}, 1, 1, true, {3, 0, 1, 33, 2, 1, 2}},
+      {"screen_animated", {1920, 1080}, 100, 7, false, {2, 2, 2, 10, 2, 0, 1}},
+      {"screen_carpet_animated", {1920, 1080}, 100, 90, true, {2, 2, 2, 10, 2, 2, 0}},
+      {"portrait_carpet_animated", {1080, 1920}, 5, 2, true, {1, 1, 1, 1, 1, 1, 1}},
+      {"wide_animated", {1000, 10}, 3, 3, true, {0, 0, 0, 0, 0, 0, 2}},
+      {"square_between", {333, 333}, 1, 1, true, {1, 3, 2, 21, 2, 2, 2}},
+      {"largest_row", {8192, 10}, 1, 1, true, {1, 3, 2, 58, 2, 1, 2}},
+      {"largest_column", {10, 8192}, 1, 1, true, {1, 3, 2, 58, 2, 1, 2}},
+  };
+  FrameSynthesizer synthesizer;
+  PixelField field;
+  for (const GeometryCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    PatternParameters fast = c.parameters;
+    PatternParameters slow = c.parameters;
+    synthesizer.Synthesize(fast, c.geometry, c.count, c.frame, c.carpet, field);
+    const std::vector<std::uint8_t> expected = test_support::ReferenceFrame(
+        slow, c.geometry.width, c.geometry.height, c.count, c.frame, c.carpet);
+    ASSERT_EQ(fast, slow);
+    ASSERT_EQ(field.width(), c.geometry.width);
+    ASSERT_EQ(field.height(), c.geometry.height);
+    const auto pixels = field.pixels();
+    ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.begin(), expected.end()));
+    ASSERT_EQ(field.Row(c.geometry.height - 1).size(), static_cast<std::size_t>(c.geometry.width));
+  }
+}
+
+// A square geometry is the square of that side, pixel for pixel.
+TEST(SynthesisTest, ASquareGeometryIsTheSquare) {
+  for (int size : {10, 200, 1000}) {
+    for (bool carpet : {false, true}) {
+      PatternParameters square_parameters{1, 2, 3, 44, 2, 1, 2};
+      PatternParameters geometry_parameters = square_parameters;
+      PixelField square;
+      PixelField geometry;
+      SynthesizeFrame(square_parameters, size, 1, 1, carpet, square);
+      SynthesizeFrame(geometry_parameters, PictureGeometry{size, size}, 1, 1, carpet, geometry);
+      const auto a = square.pixels();
+      const auto b = geometry.pixels();
+      EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << size;
+    }
+  }
 }
 
 }  // namespace

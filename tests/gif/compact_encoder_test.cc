@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "generation/synthesis.h"
-#include "gif/compact_test_support.h"
-#include "gif/gif_test_support.h"
+#include "support/gif_compact.h"
+#include "support/gif_stream.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 struct Frame {
   int width = 0;
@@ -169,13 +169,13 @@ TEST_P(CompactFrameTest, DecodesToTheFrame) {
   CompactLzwEncoder encoder(GetParam().setting.options);
   const Bytes data = Encode(frame, encoder);
 
-  const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+  const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_TRUE(decoded.pixels == frame.pixels) << "our decoder: pixels differ";
   EXPECT_EQ(static_cast<int>(decoded.clear_bits.size()), encoder.last_clear_count());
 
-  const testing::GiflibPicture picture =
-      testing::DecodeWithGiflib(testing::WrapFrame(data, frame.width, frame.height));
+  const test_support::GifPicture picture =
+      test_support::DecodeGif(test_support::WrapFrame(data, frame.width, frame.height));
   ASSERT_TRUE(picture.ok) << "giflib error " << picture.error;
   ASSERT_EQ(picture.frames.size(), 1u);
   EXPECT_TRUE(picture.frames[0] == frame.pixels) << "giflib: pixels differ";
@@ -209,8 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases(
                            return info.param.setting.name + "_" + info.param.frame.name;
                          });
 
-// Frames that fill the table many times clear it many times, and each clear
-// is read at the width the decoder expects.
 // Clearing when full or at chosen points.
 std::vector<Setting> ClearSettings() {
   std::vector<Setting> settings;
@@ -220,12 +218,14 @@ std::vector<Setting> ClearSettings() {
   return settings;
 }
 
+// Frames that fill the table many times clear it many times, and each clear
+// is read at the width the decoder expects.
 TEST(CompactEncoderTest, ClearsTheTableManyTimes) {
   const Frame frame = BandedNoise(1000, 1000, 7);
   for (const Setting& setting : ClearSettings()) {
     CompactLzwEncoder encoder(setting.options);
     const Bytes data = Encode(frame, encoder);
-    const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+    const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
     ASSERT_TRUE(decoded.ok) << setting.name << ": " << decoded.error;
     EXPECT_GT(decoded.clear_bits.size(), 40u) << setting.name;
     EXPECT_TRUE(decoded.pixels == frame.pixels) << setting.name;
@@ -245,7 +245,7 @@ void CheckClearAndEndCodesAtSubBlockBoundaries(const CompactOptions& options,
   for (std::uint32_t seed = 0; seed < 20000 && !(clear_on_boundary && end_on_boundary); ++seed) {
     const Frame frame = Noise(100, 45 + static_cast<int>(seed % 40), 128, seed);
     const Bytes data = Encode(frame, encoder);
-    const testing::CompactDecoded decoded = testing::DecodeCompactData(data);
+    const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     bool interesting = false;
     for (std::size_t bit : decoded.clear_bits) {
@@ -254,8 +254,8 @@ void CheckClearAndEndCodesAtSubBlockBoundaries(const CompactOptions& options,
     if (encoder.last_code_bits() % (255 * 8) == 0) interesting = end_on_boundary = true;
     if (!interesting) continue;
     ASSERT_TRUE(decoded.pixels == frame.pixels) << "seed " << seed;
-    const testing::GiflibPicture picture =
-        testing::DecodeWithGiflib(testing::WrapFrame(data, frame.width, frame.height));
+    const test_support::GifPicture picture =
+        test_support::DecodeGif(test_support::WrapFrame(data, frame.width, frame.height));
     ASSERT_TRUE(picture.ok) << "seed " << seed;
     EXPECT_TRUE(picture.frames[0] == frame.pixels) << "seed " << seed;
   }
@@ -296,7 +296,7 @@ TEST(CompactEncoderTest, IgnoresBitsAbove127) {
   for (auto& p : low.pixels) p &= 127;
   CompactLzwEncoder encoder;
   const Bytes whole = Encode(high, encoder);
-  const testing::CompactDecoded decoded = testing::DecodeCompactData(whole);
+  const test_support::CompactDecoded decoded = test_support::DecodeCompactData(whole);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   EXPECT_TRUE(decoded.pixels == low.pixels);
   EXPECT_TRUE(whole == Encode(low, encoder));

@@ -13,14 +13,14 @@
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
 #include "generation/synthesis.h"
-#include "gif/gif_test_support.h"
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
+#include "support/gif_stream.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 PixelField RandomField(int size, std::uint32_t seed, int values = 128) {
   std::mt19937 engine(seed);
@@ -105,7 +105,7 @@ TEST(LzwEncoderTest, MatchesTheLiteralRules) {
     }
   }
   for (const auto& [name, field] : fields) {
-    EXPECT_EQ(Encode(field, encoder), testing::LiteralEncode(field.pixels())) << name;
+    EXPECT_EQ(Encode(field, encoder), test_support::LiteralEncode(field.pixels())) << name;
   }
 }
 
@@ -129,7 +129,8 @@ TEST(LzwEncoderTest, RowsAreOneCodeStream) {
 TEST(LzwEncoderTest, CodeWidthsGrowAfterTheCodesTwoFiveSixToTwoOFourEight) {
   const PixelField field = RandomField(100, 11);
   std::vector<int> sizes;
-  const testing::DecodedFrame frame = testing::DecodeCodeStream(JoinBlocks(Encode(field), &sizes));
+  const test_support::DecodedFrame frame =
+      test_support::DecodeCodeStream(JoinBlocks(Encode(field), &sizes));
   ASSERT_TRUE(frame.ok) << frame.error;
   EXPECT_TRUE(std::equal(frame.pixels.begin(), frame.pixels.end(), field.pixels().begin(),
                          field.pixels().end()));
@@ -151,7 +152,8 @@ TEST(LzwEncoderTest, CodeWidthsGrowAfterTheCodesTwoFiveSixToTwoOFourEight) {
 
 TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   const PixelField field = RandomField(300, 3);
-  const testing::DecodedFrame frame = testing::DecodeCodeStream(JoinBlocks(Encode(field)));
+  const test_support::DecodedFrame frame =
+      test_support::DecodeCodeStream(JoinBlocks(Encode(field)));
   ASSERT_TRUE(frame.ok) << frame.error;
   EXPECT_EQ(frame.highest_code, 4095);
   EXPECT_GT(frame.codes.size(), 3 * 4096u);  // long after the table is full
@@ -166,7 +168,7 @@ TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   LzwEncoder encoder;
   EncodeFrame(field, encoder, stream);
   WriteTrailer(stream);
-  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream.bytes());
+  const test_support::GifPicture picture = test_support::DecodeGif(stream.bytes());
   ASSERT_TRUE(picture.ok) << picture.error;
   ASSERT_EQ(picture.frames.size(), 1u);
   EXPECT_TRUE(std::equal(picture.frames[0].begin(), picture.frames[0].end(), field.pixels().begin(),
@@ -178,7 +180,7 @@ TEST(LzwEncoderTest, DataOfAnExactMultipleOfTheBlockSize) {
   for (std::uint32_t seed = 1; seed < 20000; ++seed) {
     const PixelField field = RandomField(24, seed, 1 + seed % 128);
     std::size_t raw = 0;
-    const Bytes literal = testing::LiteralEncode(field.pixels(), &raw);
+    const Bytes literal = test_support::LiteralEncode(field.pixels(), &raw);
     if (raw % 254 != 0) continue;
     const Bytes data = Encode(field);
     ASSERT_EQ(data, literal);
@@ -187,7 +189,7 @@ TEST(LzwEncoderTest, DataOfAnExactMultipleOfTheBlockSize) {
     ASSERT_EQ(data.size(), raw + raw / 254 + 255);
     EXPECT_EQ(data[data.size() - 256], 0xFE);
     for (std::size_t i = data.size() - 255; i < data.size(); ++i) ASSERT_EQ(data[i], 0) << i;
-    const testing::DecodedFrame frame = testing::DecodeCodeStream(JoinBlocks(data));
+    const test_support::DecodedFrame frame = test_support::DecodeCodeStream(JoinBlocks(data));
     ASSERT_TRUE(frame.ok) << frame.error;
     EXPECT_EQ(frame.code_bytes, raw);
     return;
@@ -287,7 +289,7 @@ Bytes EncodeRows(const Rows& rows, LzwEncoder& encoder) {
 
 Rows FieldRows(const PixelField& field) {
   Rows rows;
-  for (int r = 0; r < field.size(); ++r)
+  for (int r = 0; r < field.height(); ++r)
     rows.emplace_back(field.Row(r).begin(), field.Row(r).end());
   return rows;
 }
@@ -572,7 +574,7 @@ TEST(LzwEncoderTest, GiflibDecodesLargestJobFrames) {
     EncodeFrame(fields[i], encoder, stream);
   }
   WriteTrailer(stream);
-  const testing::GiflibPicture picture = testing::DecodeWithGiflib(stream.bytes());
+  const test_support::GifPicture picture = test_support::DecodeGif(stream.bytes());
   ASSERT_TRUE(picture.ok) << picture.error;
   ASSERT_EQ(picture.frames.size(), 4u);
   for (int i = 0; i < 4; ++i) {

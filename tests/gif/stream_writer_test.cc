@@ -5,13 +5,13 @@
 #include "generation/palette.h"
 #include "generation/run_checks.h"
 #include "gif/comment.h"
-#include "gif/gif_test_support.h"
 #include "shared/project_info.h"
+#include "support/gif_stream.h"
 
 namespace zorella {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 Bytes Head(const RunSettings& settings, const ColourTable& colours) {
   MemorySink sink;

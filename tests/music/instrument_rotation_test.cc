@@ -9,9 +9,13 @@
 
 #include "music/song_table.h"
 #include "platform/settings_store.h"
+#include "support/settings_store_doubles.h"
 
 namespace zorella {
 namespace {
+
+using test_support::LoggingSettingsStore;
+using test_support::MemorySettingsStore;
 
 std::string Counter(const MemorySettingsStore& store, std::string_view key) {
   return store.Read(kSettingsApplication, kCounterSection, key, "(absent)");
@@ -149,34 +153,8 @@ TEST(RotationTest, TouchesOnlyItsOwnSection) {
   EXPECT_TRUE(store.Has(kSettingsApplication, kCounterSection, kSoloCounterKey));
 }
 
-// Logs every read and write of the store, in order.
-class LoggingStore final : public SettingsStore {
- public:
-  std::string Read(std::string_view application, std::string_view section, std::string_view key,
-                   std::string_view default_value) const override {
-    log_.push_back("read " + Path(application, section, key) + " default " +
-                   std::string(default_value));
-    return values_.Read(application, section, key, default_value);
-  }
-  void Write(std::string_view application, std::string_view section, std::string_view key,
-             std::string_view value) override {
-    log_.push_back("write " + Path(application, section, key) + " = " + std::string(value));
-    values_.Write(application, section, key, value);
-  }
-  const std::vector<std::string>& log() const { return log_; }
-
- private:
-  static std::string Path(std::string_view application, std::string_view section,
-                          std::string_view key) {
-    return std::string(application) + "/" + std::string(section) + "/" + std::string(key);
-  }
-
-  MemorySettingsStore values_;
-  mutable std::vector<std::string> log_;
-};
-
 TEST(RotationTest, EachCounterIsWrittenBackRightAfterItIsRead) {
-  LoggingStore store;
+  LoggingSettingsStore store;
   store.Write(kSettingsApplication, kCounterSection, kChordCounterKey, "10");
   store.Write(kSettingsApplication, kCounterSection, kBassCounterKey, "3");
   SongTable table;
@@ -187,7 +165,7 @@ TEST(RotationTest, EachCounterIsWrittenBackRightAfterItIsRead) {
       "read tavrenol/met/fon default 0", "write tavrenol/met/fon = 0",
       "read tavrenol/met/bas default 0", "write tavrenol/met/bas = 4",
   };
-  EXPECT_EQ(store.log(), expected);
+  EXPECT_EQ(store.log, expected);
 }
 
 TEST(ParseCounterTest, AcceptsOnlyPlainDecimalBytes) {

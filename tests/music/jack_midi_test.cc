@@ -25,19 +25,20 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "music/instrument_rotation.h"
 #include "music/music_player.h"
 #include "music/rtmidi_port.h"
 #include "music/song_table.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
-using testing_support::ChildProcess;
-using testing_support::OnPath;
-using testing_support::ReadFile;
-using testing_support::ScratchFolder;
+using test_support::ChildProcess;
+using test_support::OnPath;
+using test_support::Slurp;
+using test_support::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
@@ -216,7 +217,7 @@ class JackMidiTest : public testing::Test {
     if (!OnPath("jackd") || !OnPath("jack_midi_dump")) {
       GTEST_SKIP() << "jackd or jack_midi_dump is not installed (package jackd2)";
     }
-    ASSERT_TRUE(folder_.ok());
+    ASSERT_TRUE(std::filesystem::is_directory(folder_.path()));
     // Runs of this test, in this build or another one, wait for each other:
     // a JACK server that starts makes new clients of the user's other
     // servers fail for a moment. The lock goes with the process.
@@ -232,7 +233,7 @@ class JackMidiTest : public testing::Test {
 
     jackd_log_ = folder_.path() / "jackd.log";
     if (!StartServer()) {
-      GTEST_SKIP() << "jackd does not start on this machine:\n" << ReadFile(jackd_log_);
+      GTEST_SKIP() << "jackd does not start on this machine:\n" << Slurp(jackd_log_);
     }
 
     // The receiver is ready once its port is on the server and a marker
@@ -240,15 +241,15 @@ class JackMidiTest : public testing::Test {
     dump_path_ = folder_.path() / "dump.txt";
     ASSERT_TRUE(dump_.Start({"jack_midi_dump"}, dump_path_));
     Monitor monitor;
-    ASSERT_TRUE(monitor.connected()) << ReadFile(jackd_log_);
+    ASSERT_TRUE(monitor.connected()) << Slurp(jackd_log_);
     ASSERT_TRUE(WaitFor([&] { return !monitor.MidiInputs().empty() || !dump_.Running(); }, 15s));
-    ASSERT_TRUE(dump_.Running()) << ReadFile(dump_path_);
+    ASSERT_TRUE(dump_.Running()) << Slurp(dump_path_);
     receiver_ = monitor.MidiInputs().front();
     markers_.emplace(receiver_);
-    ASSERT_TRUE(markers_->ok()) << ReadFile(jackd_log_);
+    ASSERT_TRUE(markers_->ok()) << Slurp(jackd_log_);
     ASSERT_TRUE(SendUntil(kReady, [&] { return Dumped().ready; }))
         << "the receiver shows no ready marker:\n"
-        << ReadFile(dump_path_);
+        << Slurp(dump_path_);
   }
 
   void TearDown() override {
@@ -284,7 +285,7 @@ class JackMidiTest : public testing::Test {
   // behind. JACK takes the entry of a dead server back only for a server of
   // the same name: one more start of that name, ended cleanly, frees it.
   void FreeKilledServer() {
-    std::cerr << "jackd did not end on SIGINT; freeing its entry:\n" << ReadFile(jackd_log_);
+    std::cerr << "jackd did not end on SIGINT; freeing its entry:\n" << Slurp(jackd_log_);
     if (StartServer()) jackd_.Stop(10000ms, SIGINT);
     jackd_.Stop(1000ms, SIGKILL);
     std::error_code ignored;
@@ -297,7 +298,7 @@ class JackMidiTest : public testing::Test {
     }
   }
 
-  Received Dumped() const { return RunMessages(DumpedMessages(ReadFile(dump_path_))); }
+  Received Dumped() const { return RunMessages(DumpedMessages(Slurp(dump_path_))); }
 
   // Sends `marker` now and then until `condition` holds; false after 15 s.
   template <typename Condition>
@@ -318,7 +319,7 @@ class JackMidiTest : public testing::Test {
     return SendUntil(kNudge, [&] { return Dumped().messages.size() >= count; });
   }
 
-  ScratchFolder folder_;
+  TempFolder folder_{"zorella-music-"};
   int lock_ = -1;
   std::string server_name_;
   std::filesystem::path jackd_log_;
@@ -354,23 +355,23 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
     Monitor monitor;
     std::vector<std::string> senders = monitor.ConnectionsOf(receiver_);
     senders.erase(std::remove(senders.begin(), senders.end(), markers_->name()), senders.end());
-    EXPECT_EQ(senders.size(), 1u) << receiver_ << "\n" << ReadFile(jackd_log_);
+    EXPECT_EQ(senders.size(), 1u) << receiver_ << "\n" << Slurp(jackd_log_);
   }
   // Each step reaches the receiver before the next one is played.
   for (int tick = 1; tick <= kTwoBars; ++tick) {
     ASSERT_TRUE(player.Tick());
     ASSERT_TRUE(ReceivedAtLeast(after_step[tick]))
         << "step " << tick << " did not reach the receiver:\n"
-        << ReadFile(dump_path_);
+        << Slurp(dump_path_);
   }
   player.CloseDevice();
-  ASSERT_TRUE(ReceivedAtLeast(expected.size())) << ReadFile(dump_path_);
+  ASSERT_TRUE(ReceivedAtLeast(expected.size())) << Slurp(dump_path_);
   // Whatever else the port sent before the end marker counts too.
-  ASSERT_TRUE(SendUntil(kEnd, [&] { return Dumped().ended; })) << ReadFile(dump_path_);
+  ASSERT_TRUE(SendUntil(kEnd, [&] { return Dumped().ended; })) << Slurp(dump_path_);
   const std::vector<Bytes> received = Dumped().messages;
 
   // Step 1: the three program changes (channels 1, 4, 2), then its note-ons.
-  ASSERT_GE(received.size(), 10u) << ReadFile(dump_path_);
+  ASSERT_GE(received.size(), 10u) << Slurp(dump_path_);
   EXPECT_EQ(received[0], (Bytes{0xC0, 51}));
   EXPECT_EQ(received[1], (Bytes{0xC3, 38}));
   EXPECT_EQ(received[2], (Bytes{0xC1, 54}));
@@ -383,7 +384,7 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
                                              {0x93, 41, 73},
                                              {0x93, 29, 77}}));
   // Everything else in order, and the close's all-notes-off at the end.
-  EXPECT_EQ(received, expected) << ReadFile(dump_path_);
+  EXPECT_EQ(received, expected) << Slurp(dump_path_);
   ASSERT_GE(received.size(), 1u);
   EXPECT_EQ(received.back(), (Bytes{0xB9, 123, 0}));
 }

@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
-using testing_support::ChildProcess;
-using testing_support::OnPath;
-using testing_support::ReadFile;
-using testing_support::ScratchFolder;
+using test_support::ChildProcess;
+using test_support::OnPath;
+using test_support::Slurp;
+using test_support::TempFolder;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
 
@@ -39,8 +40,8 @@ TEST(MidiRenderTest, TheFileSoundsForAbout27Seconds) {
   if (!OnPath("fluidsynth") || !OnPath("sox") || !std::filesystem::exists(kSoundFont)) {
     GTEST_SKIP() << "fluidsynth, sox or the timgm6mb sound font is not installed";
   }
-  ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
+  TempFolder folder("zorella-music-");
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path()));
   SongTable table;
   FillSong(table, ChooseInstruments(3, 7, 5));
   const std::vector<std::uint8_t> bytes = ExportMidiFile(table);
@@ -54,15 +55,15 @@ TEST(MidiRenderTest, TheFileSoundsForAbout27Seconds) {
   ASSERT_TRUE(render.Start({"fluidsynth", "-n", "-i", "-q", "-F", wave.string(), "-r", "44100",
                             kSoundFont, midi.string()},
                            folder.path() / "fluidsynth.log"));
-  ASSERT_EQ(render.Wait(), 0) << ReadFile(folder.path() / "fluidsynth.log");
+  ASSERT_EQ(render.Wait(), 0) << Slurp(folder.path() / "fluidsynth.log");
 
   // The length up to the last sound above -60 dB, and the loudness.
   ChildProcess measure;
   ASSERT_TRUE(measure.Start(
       {"sox", wave.string(), "-n", "reverse", "silence", "1", "0.01", "-60d", "reverse", "stats"},
       folder.path() / "stats.txt"));
-  ASSERT_EQ(measure.Wait(), 0) << ReadFile(folder.path() / "stats.txt");
-  const std::string stats = ReadFile(folder.path() / "stats.txt");
+  ASSERT_EQ(measure.Wait(), 0) << Slurp(folder.path() / "stats.txt");
+  const std::string stats = Slurp(folder.path() / "stats.txt");
 
   const double seconds = Stat(stats, "Length s");
   EXPECT_GT(seconds, 26.0) << stats;

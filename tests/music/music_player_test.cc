@@ -8,10 +8,14 @@
 #include "music/midi_port.h"
 #include "music/song_table.h"
 #include "platform/settings_store.h"
+#include "support/midi_port_double.h"
+#include "support/settings_store_doubles.h"
 
 namespace zorella {
 namespace {
 
+using test_support::MemorySettingsStore;
+using test_support::RecordingMidiPort;
 using Call = RecordingMidiPort::Call;
 using Event = RecordingMidiPort::Event;
 

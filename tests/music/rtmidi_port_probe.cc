@@ -8,6 +8,7 @@
 #include "music/music_player.h"
 #include "music/rtmidi_port.h"
 #include "platform/settings_store.h"
+#include "support/settings_store_doubles.h"
 
 int main() {
   using namespace zorella;
@@ -22,7 +23,7 @@ int main() {
     port.Close();
     port.Close();
 
-    MemorySettingsStore store;
+    test_support::MemorySettingsStore store;
     SongTable table;
     BuildSong(store, table);
     MusicPlayer player(port, table);

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
-using testing_support::ChildProcess;
-using testing_support::ReadFile;
-using testing_support::ScratchFolder;
+using test_support::ChildProcess;
+using test_support::Slurp;
+using test_support::TempFolder;
 
 TEST(ChooseOutputPortTest, PrefersAnAlsaPortOtherThanMidiThrough) {
   const struct {
@@ -52,9 +53,9 @@ struct ProbeRun {
 };
 
 ProbeRun RunProbe(const std::optional<std::vector<std::string>>& environment) {
-  ScratchFolder folder;
+  TempFolder folder("zorella-music-");
   ProbeRun run;
-  if (!folder.ok()) {
+  if (!std::filesystem::is_directory(folder.path())) {
     ADD_FAILURE() << "no scratch folder";
     return run;
   }
@@ -65,16 +66,16 @@ ProbeRun RunProbe(const std::optional<std::vector<std::string>>& environment) {
     return run;
   }
   run.exit_code = probe.Wait();
-  run.output = ReadFile(folder.path() / "out");
-  run.error = ReadFile(folder.path() / "err");
+  run.output = Slurp(folder.path() / "out");
+  run.error = Slurp(folder.path() / "err");
   return run;
 }
 
 // No sound system at all: no ALSA configuration, no JACK server under the
 // name asked for. Every call works and nothing is printed.
 TEST(RtMidiPortTest, WithoutASoundSystemEveryCallIsSilent) {
-  ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
+  TempFolder folder("zorella-music-");
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path()));
   const std::string empty_alsa_config = (folder.path() / "asound.conf").string();
   { std::ofstream(empty_alsa_config).put('\n'); }
   std::vector<std::string> environment = {
@@ -103,8 +104,8 @@ TEST(RtMidiPortTest, OnThisMachineNothingReachesStandardError) {
 // The same in this process, with its own standard error caught: the port's
 // calls neither print nor throw.
 TEST(RtMidiPortTest, InProcessCallsPrintNothing) {
-  ScratchFolder folder;
-  ASSERT_TRUE(folder.ok());
+  TempFolder folder("zorella-music-");
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path()));
   const std::string captured = (folder.path() / "stderr").string();
   std::fflush(stderr);
   const int saved = dup(2);
@@ -124,7 +125,7 @@ TEST(RtMidiPortTest, InProcessCallsPrintNothing) {
   std::cerr.flush();
   dup2(saved, 2);
   close(saved);
-  EXPECT_EQ(ReadFile(captured), "");
+  EXPECT_EQ(Slurp(captured), "");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ while IFS='|' read -r name line expected; do
     fail=1
   fi
 done <<'CASES'
-two options share a start|zorella-gen --co|--contrast --count
+options that share a start|zorella-gen --co|--compact --contrast --count
 one option|zorella-gen --q|--quiet
 the script outputs|zorella-gen --p|--pattern --print0
 the tune option|zorella-gen --mid|--midi

@@ -4,10 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
+#include "support/file_search_double.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -66,24 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{
                           "dangling_link_takes_its_number", {{"Phone_1.GIF", Kind::kLink}}, 2},
                       NamingCase{"dot_file_is_another_name", {{".Phone_1.GIF"}}, 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<NamingCase>);
 
-// A search scripted by the test: which paths are present, which fail.
-class ScriptedSearch final : public FileSearch {
- public:
-  std::set<std::string> present;
-  std::set<std::string> failing;
-  mutable std::vector<std::string> asked;
-
-  EntryLookup Lookup(const std::string& path) const override {
-    asked.push_back(path);
-    if (failing.count(path)) return EntryLookup::kFailed;
-    return present.count(path) ? EntryLookup::kPresent : EntryLookup::kAbsent;
-  }
-};
+using test_support::ScriptedFileSearch;
 
 TEST(NextFreeName, TriesCandidatesOneByOneFromOne) {
-  ScriptedSearch search;
+  ScriptedFileSearch search;
   search.present = {"/p/Phone_1.GIF", "/p/Phone_2.GIF"};
   NameProposal proposal = NextFreeName("/p", search);
   EXPECT_EQ(proposal.number, 3);
@@ -92,7 +81,7 @@ TEST(NextFreeName, TriesCandidatesOneByOneFromOne) {
 }
 
 TEST(NextFreeName, FailingSearchEndsTheScan) {
-  ScriptedSearch search;
+  ScriptedFileSearch search;
   search.present = {"/p/Phone_1.GIF"};
   search.failing = {"/p/Phone_2.GIF"};
   EXPECT_EQ(NextFreeName("/p", search).number, 2);

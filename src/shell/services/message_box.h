@@ -18,20 +18,4 @@ class MessageBoxes {
   virtual void Show(const std::string& title, const std::string& text, MessageIcon icon) = 0;
 };
 
-// Records every box instead of showing it.
-class RecordingMessageBoxes final : public MessageBoxes {
- public:
-  struct Box {
-    std::string title;
-    std::string text;
-    MessageIcon icon;
-  };
-
-  void Show(const std::string& title, const std::string& text, MessageIcon icon) override {
-    boxes.push_back({title, text, icon});
-  }
-
-  std::vector<Box> boxes;
-};
-
 }  // namespace zorella

@@ -19,21 +19,4 @@ class Opener {
   virtual bool OpenAddress(const std::string& address) = 0;
 };
 
-// Records the requests and opens nothing.
-class RecordingOpener final : public Opener {
- public:
-  bool OpenFile(const std::string& absolute_path) override {
-    files.push_back(absolute_path);
-    return result;
-  }
-  bool OpenAddress(const std::string& address) override {
-    addresses.push_back(address);
-    return result;
-  }
-
-  std::vector<std::string> files;
-  std::vector<std::string> addresses;
-  bool result = true;
-};
-
 }  // namespace zorella

@@ -29,16 +29,4 @@ class QtScreenGeometry final : public ScreenGeometry {
   double LogicalDpi() const override;
 };
 
-// Fixed screens, for tests.
-class FixedScreenGeometry final : public ScreenGeometry {
- public:
-  std::vector<QRect> AvailableAreas() const override { return areas; }
-  QRect PrimaryArea() const override { return primary; }
-  double LogicalDpi() const override { return dpi; }
-
-  std::vector<QRect> areas{QRect(0, 0, 1920, 1080)};
-  QRect primary{0, 0, 1920, 1080};
-  double dpi = 96;
-};
-
 }  // namespace zorella

@@ -82,6 +82,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
       default_folder_(services.default_folder),
       working_folder_(services.working_folder),
       end_program_(services.end_program),
+      window_placement_(services.window_placement),
       player_(services.midi, song_) {
   if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
   for (int k = 0; k < kProgressBitmapCount; ++k) {
@@ -121,6 +122,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
 
   timer1_.setInterval(1000);
   connect(&timer1_, &QTimer::timeout, this, [this] { run_->Timer1_Timer(); });
+  // A coarse timer would snap the steps to 150 ms.
+  timer3_.setTimerType(Qt::PreciseTimer);
   timer3_.setInterval(kStepIntervalMs);
   connect(&timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
 
@@ -200,6 +203,9 @@ void MainWindow::BuildControls() {
   SetStartColour(StartButtonColour::kIdle);
   Label7 = Make<QLabel>("Label7", 120, 3960, 1215, 255);
   Label9 = Make<QLabel>("Label9", 1320, 3960, 2175, 255);
+  // The run changes these texts up to 200 times: each change repaints the
+  // label alone, not the window beneath it.
+  for (QLabel* label : {Label7, Label9}) label->setAutoFillBackground(true);
 
   Label4 = Make<QLabel>("Label4", 3840, 120, 1815, 255);
   Label4->setText(QStringLiteral("Место сохранения :"));
@@ -218,10 +224,9 @@ void MainWindow::BuildControls() {
   // frame; Picture1 sizes itself to its picture.
   Picture1 = Make<PictureBox>("Picture1", 3600, 3600, 4335, 255);
   Picture2 = Make<PictureBox>("Picture2", 3600, 3960, 4335, 255);
-  for (QLabel* picture : {Picture1, Picture2}) {
+  for (PictureBox* picture : {Picture1, Picture2}) {
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setLineWidth(kPictureBorder);
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setFocusPolicy(Qt::TabFocus);
   }
   Picture1->setFixedSize(kProgressBitmapWidth + 2 * kPictureBorder,
@@ -345,8 +350,8 @@ void MainWindow::Form_Unload() {
   values.picture_size = Text2->text().toStdString();
   values.mobile_size = Check2->isChecked();
   // A window that was not moved keeps its stored twips, which whole pixels
-  // may not express exactly.
-  const QPoint twips = pos() == restored_pixels_
+  // may not express exactly; so does one the window system placed itself.
+  const QPoint twips = !window_placement_ || pos() == restored_pixels_
                            ? restored_twips_
                            : QPoint(PixelsToTwips(pos().x(), screens_.LogicalDpi()),
                                     PixelsToTwips(pos().y(), screens_.LogicalDpi()));
@@ -356,6 +361,11 @@ void MainWindow::Form_Unload() {
   WriteShutdownSettings(settings_, values);
 
   player_.CloseDevice();
+}
+
+void MainWindow::EndAtOnce() {
+  Form_Unload();
+  run_->DiscardStream();
 }
 
 void MainWindow::Command1_Click() {
@@ -568,12 +578,18 @@ void MainWindow::SetStartColour(StartButtonColour colour) {
 
 void MainWindow::SetWindowCaption(std::string_view caption) { setWindowTitle(Q(caption)); }
 
-void MainWindow::ShowFrameProgress(int step) {
-  Picture1->setPixmap(progress_pixmaps_[std::clamp(step, 0, kProgressSteps)]);
-}
+void MainWindow::ShowFrameProgress(int step) { ShowProgress(*Picture1, frame_picture_step_, step); }
 
 void MainWindow::ShowOverallProgress(int step) {
-  Picture2->setPixmap(progress_pixmaps_[std::clamp(step, 0, kProgressSteps)]);
+  ShowProgress(*Picture2, overall_picture_step_, step);
+}
+
+void MainWindow::ShowProgress(PictureBox& bar, int& shown_step, int step) {
+  step = std::clamp(step, 0, kProgressSteps);
+  // Only the blocks between the two steps are repainted.
+  bar.ShowPicture(progress_pixmaps_[step], bar.pixmap().isNull() ? QRect(0, 0, -1, -1)
+                                                                 : ProgressChange(shown_step, step));
+  shown_step = step;
 }
 
 void MainWindow::SetPercentText(std::string_view text) { Label7->setText(Q(text)); }

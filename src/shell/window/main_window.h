@@ -54,6 +54,10 @@ struct WindowServices {
   // left to finish, or by a run that was ended by the closing. Null:
   // QCoreApplication::exit(0).
   std::function<void()> end_program;
+  // False where the window system places windows itself (Wayland): moving
+  // the window has no effect there and the position it reports is not where
+  // the window is, so the stored position is written back unchanged.
+  bool window_placement = true;
 };
 
 // The program's only window, "Зорелла-1", with its two screens: the program
@@ -90,6 +94,11 @@ class MainWindow final : public QWidget, public RunView {
   // do.
   void Form_Load();
   void Form_Unload();
+  // The end of the program by a signal (the session ending, the terminal
+  // closing): Form_Unload, then the stream of a run in progress is removed,
+  // so no file is left. Shows nothing and waits for nothing; the caller ends
+  // the process right after.
+  void EndAtOnce();
   void Command1_Click();  // START / STOP, passed to the run
   void Command2_Click();  // help
   void Command3_Click();  // About screen
@@ -162,6 +171,8 @@ class MainWindow final : public QWidget, public RunView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Shows progress step `step` in `bar`, which shows `shown_step`.
+  void ShowProgress(PictureBox& bar, int& shown_step, int step);
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
@@ -185,6 +196,7 @@ class MainWindow final : public QWidget, public RunView {
   std::string default_folder_;
   std::string working_folder_;
   std::function<void()> end_program_;
+  bool window_placement_;
 
   // Controls, owned by the window as Qt children.
   QFrame* Shape1 = nullptr;
@@ -218,8 +230,10 @@ class MainWindow final : public QWidget, public RunView {
   DriveCombo* Drive1 = nullptr;
   FolderTree* Dir1 = nullptr;
   PictureFileList* File1 = nullptr;
-  QLabel* Picture1 = nullptr;
-  QLabel* Picture2 = nullptr;
+  PictureBox* Picture1 = nullptr;
+  PictureBox* Picture2 = nullptr;
+  int frame_picture_step_ = 0;    // the step Picture1 shows
+  int overall_picture_step_ = 0;  // the step Picture2 shows
 
   QTimer timer1_;  // Timer1: blinks Command1 during a run
   QTimer timer3_;  // Timer3: one step of the tune per tick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 
 namespace zorella {
@@ -18,5 +19,10 @@ inline constexpr QRgb kProgressBlock = qRgb(178, 180, 191);
 // Column 284 and rows 0 and 12 are always background. A `k` outside 0..32 is
 // clamped into it. Pure; thread-safe.
 QImage ProgressBitmap(int k);
+
+// The smallest rectangle of pixels in which the pictures of steps `from` and
+// `to` differ (the blocks between them); empty when they are the same.
+// Steps outside 0..32 are clamped. Pure; thread-safe.
+QRect ProgressChange(int from, int to);
 
 }  // namespace zorella

@@ -1,6 +1,8 @@
 # The main window (zorella_window) and the program a user starts (zorella).
 add_library(zorella_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/caption_fit.cc
+  ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cc
+  ${CMAKE_CURRENT_LIST_DIR}/folder_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/progress_bitmap.cc
   ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cc
@@ -11,12 +13,22 @@ target_link_libraries(zorella_window PUBLIC
   zorella_shell_services zorella_generation_run zorella_generation zorella_music zorella_platform
   zorella_shared)
 
-add_executable(zorella ${CMAKE_CURRENT_LIST_DIR}/main.cc)
-target_link_libraries(zorella PRIVATE zorella_window)
+# The program from start to exit, with the platform's services; tests start
+# it with some of them replaced.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+add_library(zorella_program STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/program.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup_environment.cc
+)
+target_link_libraries(zorella_program PUBLIC zorella_window PRIVATE PkgConfig::XCB)
 if(TARGET zorella_midi_rtmidi)
-  target_link_libraries(zorella PRIVATE zorella_midi_rtmidi)
-  target_compile_definitions(zorella PRIVATE ZORELLA_HAVE_RTMIDI=1)
+  target_link_libraries(zorella_program PRIVATE zorella_midi_rtmidi)
+  target_compile_definitions(zorella_program PRIVATE ZORELLA_HAVE_RTMIDI=1)
 endif()
+
+add_executable(zorella ${CMAKE_CURRENT_LIST_DIR}/main.cc)
+target_link_libraries(zorella PRIVATE zorella_program)
 set_target_properties(zorella PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # What a desktop needs to offer the program: its entry, icon and metadata.

@@ -78,20 +78,38 @@ void CaptionButton::paintEvent(QPaintEvent*) {
   }
 }
 
-PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::ShowPicture(const QPixmap& picture, const QRect& changed) {
+  const bool same_size = picture.size() == picture_.size();
+  picture_ = picture;
+  if (!changed.isValid() || !same_size) {
+    update();
+  } else if (!changed.isEmpty()) {
+    update(changed.translated(contentsRect().topLeft()));
+  }
+}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
+  {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.drawPixmap(contentsRect().topLeft(), picture_);
+    drawFrame(&painter);
+  }
   if (hasFocus()) PaintFocusFrame(*this, rect());
 }
 
 void PictureBox::focusInEvent(QFocusEvent* event) {
-  QLabel::focusInEvent(event);
+  QFrame::focusInEvent(event);
   update();
 }
 
 void PictureBox::focusOutEvent(QFocusEvent* event) {
-  QLabel::focusOutEvent(event);
+  QFrame::focusOutEvent(event);
   update();
 }
 
@@ -124,8 +142,6 @@ void DriveCombo::SelectDriveOf(const std::string& path) {
 }
 
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
-  model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_.setReadOnly(true);
   // Before setModel, so that these run before the selection model moves the
   // current index to a neighbour of a row being removed.
   connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -139,8 +155,8 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
     QMetaObject::invokeMethod(
         this, [this] { FallBackToExistingFolder(); }, Qt::QueuedConnection);
   });
-  // Rows arrive and are sorted after the listing: once the view has taken
-  // them in, the current folder is brought back into view.
+  // Rows arrive as folders are listed: once the view has taken them in, the
+  // current folder is brought back into view.
   const auto follow = [this] {
     if (!follow_current_ || follow_scheduled_) return;
     follow_scheduled_ = true;
@@ -152,11 +168,9 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
         },
         Qt::QueuedConnection);
   };
-  connect(&model_, &QFileSystemModel::directoryLoaded, this, follow);
   connect(&model_, &QAbstractItemModel::rowsInserted, this, follow);
   connect(&model_, &QAbstractItemModel::layoutChanged, this, follow);
   setModel(&model_);
-  for (int column = 1; column < model_.columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
   header()->setStretchLastSection(false);
   setUniformRowHeights(true);

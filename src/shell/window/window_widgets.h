@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "shell/services/output_naming.h"
+#include "shell/window/folder_model.h"
 
 namespace zorella {
 
@@ -50,18 +50,29 @@ class CaptionButton final : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A picture box (Picture1, Picture2): its picture pixel for pixel inside a
-// sunken frame; with the keyboard focus the frame turns to the highlight
-// colour, the picture untouched.
-class PictureBox final : public QLabel {
+// A picture box (Picture1, Picture2): its picture pixel for pixel at the
+// top left inside a sunken frame, the window's colour beside it; with the
+// keyboard focus the frame turns to the highlight colour, the picture
+// untouched. It paints every pixel of itself, so a new picture repaints this
+// box alone, and only where it differs from the last one.
+class PictureBox final : public QFrame {
   Q_OBJECT
  public:
   explicit PictureBox(QWidget* parent = nullptr);
+
+  // Shows `picture`. `changed`, in the picture's pixels, holds every pixel
+  // in which it differs from the picture shown so far; only that part is
+  // repainted. The default repaints the whole box.
+  void ShowPicture(const QPixmap& picture, const QRect& changed = QRect(0, 0, -1, -1));
+  const QPixmap& pixmap() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  QPixmap picture_;
 };
 
 // Drive1: a combo box of drive roots (mounted volumes). Reports every change
@@ -84,9 +95,10 @@ class DriveCombo final : public QComboBox, public DriveList {
 };
 
 // Dir1: a tree of the folders of the drive that holds the shown path, with
-// the path's folder current. Choosing another folder in the tree (mouse or
-// keyboard) or SetPath with a new path reports the change through
-// `on_change`. Hidden folders are not listed.
+// the path's folder current (a FolderModel: only listed folders are read).
+// Choosing another folder in the tree (mouse or keyboard) or SetPath with a
+// new path reports the change through `on_change`. Hidden folders are not
+// listed.
 //
 // The current folder is kept in view: expanded down to it and scrolled to it
 // (its name whole) whenever the program shows a path, and again as the
@@ -126,7 +138,7 @@ class FolderTree final : public QTreeView, public FolderList {
   void RowsAboutToGo(const QModelIndex& parent, int first, int last);
   void FallBackToExistingFolder();
 
-  QFileSystemModel model_;
+  FolderModel model_;
   std::vector<std::string> drives_;
   std::string path_;
   std::function<void()> on_change_;

@@ -5,10 +5,14 @@
 #include <QDir>
 #include <string>
 
-#include "test_folder.h"
+#include "support/case_names.h"
+#include "support/shell_doubles.h"
 
 namespace zorella {
 namespace {
+
+using test_support::LabelName;
+using test_support::RecordingMessageBoxes;
 
 struct CompletionCase {
   const char* label;

@@ -8,10 +8,18 @@
 #include <vector>
 
 #include "platform/next_free_name.h"
-#include "test_folder.h"
+#include "support/case_names.h"
+#include "support/file_search_double.h"
+#include "support/shell_doubles.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
+
+using test_support::LabelName;
+using test_support::ScriptedDrives;
+using test_support::ScriptedFileSearch;
+using test_support::TempFolder;
 
 // Every double writes what happens to it into one shared log, so that the
 // order of nested handlers can be checked.
@@ -99,21 +107,6 @@ class FakePathField final : public PathField {
   Log& log_;
 };
 
-class FakeDriveAccess final : public DriveAccess {
- public:
-  bool CanOpen(const std::string& drive) const override { return not_ready.count(drive) == 0; }
-  std::set<std::string> not_ready;
-};
-
-// Pictures already on the scripted disk.
-class FakeFileSearch final : public FileSearch {
- public:
-  EntryLookup Lookup(const std::string& path) const override {
-    return present.count(path) != 0 ? EntryLookup::kPresent : EntryLookup::kAbsent;
-  }
-  std::set<std::string> present;
-};
-
 // The window: lists wired to the naming handlers as the real window wires
 // its signals.
 class NamingWindow {
@@ -148,12 +141,12 @@ class NamingWindow {
   FakeFolderList folders;
   FakeFileList files;
   FakePathField path_field;
-  FakeDriveAccess access;
+  ScriptedDrives access;
   OutputNaming naming;
 };
 
 TEST(OutputNaming, StartUpRestoresTheListsAndProposesTheFirstFreeName) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   search.present = {"/home/u/pics/Phone_1.GIF"};
   NamingWindow w(search);
   w.naming.RestoreOutputFolder("/home/u/pics");
@@ -177,7 +170,7 @@ TEST(OutputNaming, StartUpRestoresTheListsAndProposesTheFirstFreeName) {
 }
 
 TEST(OutputNaming, FolderChangeFollowsTheFolderListAndProposesAgain) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   NamingWindow w(search);
   w.Start("/home/u/pics");
   w.path_field.text = "/typed/by/the/user.gif";
@@ -190,7 +183,7 @@ TEST(OutputNaming, FolderChangeFollowsTheFolderListAndProposesAgain) {
 }
 
 TEST(OutputNaming, DriveChangeRunsTheFolderChangeInsideItsFirstStep) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   search.present = {"/media/usb/Phone_1.GIF"};
   NamingWindow w(search);
   w.Start("/home/u/pics");
@@ -212,7 +205,7 @@ struct RefusedDriveCase {
 class RefusedDrive : public ::testing::TestWithParam<RefusedDriveCase> {};
 
 TEST_P(RefusedDrive, ChangesNothingButTheDriveListUntilAFileIsClicked) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   search.present = {"/home/u/pics/Phone_1.GIF"};
   NamingWindow w(search);
   w.Start("/home/u/pics");
@@ -251,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedDrive,
                          LabelName<RefusedDriveCase>);
 
 TEST(OutputNaming, ClickWithTheListsInPlaceRunsNoHandlerAndKeepsTheTypedPath) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   NamingWindow w(search);
   w.Start("/media/usb/pics");
   w.path_field.text = "/media/usb/pics/mine.gif";
@@ -263,7 +256,7 @@ TEST(OutputNaming, ClickWithTheListsInPlaceRunsNoHandlerAndKeepsTheTypedPath) {
 }
 
 TEST(OutputNaming, ClickRemembersTheFileSelectedWhenItCame) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   NamingWindow w(search);
   w.Start("/home/u/pics");
   w.files.relisting_drops_selection = true;
@@ -273,7 +266,7 @@ TEST(OutputNaming, ClickRemembersTheFileSelectedWhenItCame) {
 }
 
 TEST(OutputNaming, ClickInTheRootJoinsWithoutADoubleSeparator) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   NamingWindow w(search);
   w.Start("/");
   w.files.selected = "a.gif";
@@ -283,7 +276,7 @@ TEST(OutputNaming, ClickInTheRootJoinsWithoutADoubleSeparator) {
 }
 
 TEST(OutputNaming, TheEndOfARunRelistsTheFolderListsPath) {
-  FakeFileSearch search;
+  ScriptedFileSearch search;
   NamingWindow w(search);
   w.Start("/home/u/pics");
   w.naming.RefreshFileList();
@@ -302,17 +295,17 @@ class NamingOnDisk : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(NamingOnDisk, ProposesTheLowestFreeNumber) {
   const DiskCase& c = GetParam();
-  TestFolder disk;
+  TempFolder disk;
   disk.MakeFolder("pics");
-  for (const char* name : c.files) disk.MakeFile(QString("pics/") + name);
-  for (const char* name : c.folders) disk.MakeFolder(QString("pics/") + name);
+  for (const char* name : c.files) disk.MakeFile(std::string("pics/") + name);
+  for (const char* name : c.folders) disk.MakeFolder(std::string("pics/") + name);
   PosixFileSearch search;
   NamingWindow w(search);
-  w.folders.SetPath(disk.Path("pics"));
-  const std::string expected = disk.Path("pics") + "/Phone_" + std::to_string(c.expected) + ".GIF";
+  w.folders.SetPath(disk.file("pics"));
+  const std::string expected = disk.file("pics") + "/Phone_" + std::to_string(c.expected) + ".GIF";
   EXPECT_EQ(w.path_field.text, expected) << c.label;
   EXPECT_EQ(w.naming.file_number(), c.expected) << c.label;
-  EXPECT_EQ(w.naming.output_folder(), disk.Path("pics"));
+  EXPECT_EQ(w.naming.output_folder(), disk.file("pics"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,16 +319,16 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName<DiskCase>);
 
 TEST(NamingOnDisk, AfterARunTheNextNumberIsProposed) {
-  TestFolder disk;
+  TempFolder disk;
   for (const char* name : {"Phone_1.GIF", "Phone_2.GIF", "Phone_3.GIF"}) disk.MakeFile(name);
   PosixFileSearch search;
   NamingWindow w(search);
-  w.folders.SetPath(disk.path());
+  w.folders.SetPath(disk.str());
   EXPECT_EQ(w.naming.file_number(), 4);
   disk.MakeFile("Phone_4.GIF");  // the run wrote the proposal
   w.naming.RefreshFileList();
   w.naming.NextFreeName();
-  EXPECT_EQ(w.path_field.text, disk.path() + "/Phone_5.GIF");
+  EXPECT_EQ(w.path_field.text, disk.str() + "/Phone_5.GIF");
 }
 
 struct PatternCase {
@@ -366,13 +359,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PicturePattern,
                          LabelName<PatternCase>);
 
 TEST(PictureFiles, ListsOrdinaryVisibleFilesMatchingThePattern) {
-  TestFolder disk;
+  TempFolder disk;
   for (const char* name : {"a.gif", "B.GIF.bak", "c.png", ".hidden.gif", "Phone_2.GIF"}) {
     disk.MakeFile(name);
   }
   disk.MakeFolder("folder.gif");
-  EXPECT_EQ(PictureFilesIn(disk.qpath()), (QStringList{"a.gif", "B.GIF.bak", "Phone_2.GIF"}));
-  EXPECT_TRUE(PictureFilesIn(disk.qpath() + "/missing").isEmpty());
+  EXPECT_EQ(PictureFilesIn(QString::fromStdString(disk.str())),
+            (QStringList{"a.gif", "B.GIF.bak", "Phone_2.GIF"}));
+  EXPECT_TRUE(PictureFilesIn(QString::fromStdString(disk.str()) + "/missing").isEmpty());
 }
 
 TEST(Drives, DriveOfAPathIsTheLongestRootAboveIt) {
@@ -395,8 +389,8 @@ TEST(Drives, TheMountedVolumesHoldTheRoot) {
   const std::vector<std::string> drives = MountedDrives();
   ASSERT_FALSE(drives.empty());
   EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
-  TestFolder disk;
-  EXPECT_FALSE(DriveOfPath(disk.path(), drives).empty());
+  TempFolder disk;
+  EXPECT_FALSE(DriveOfPath(disk.str(), drives).empty());
 }
 
 TEST(Drives, RealAccessOpensAListableRootAndRefusesAMissingOne) {

@@ -15,10 +15,17 @@
 #include <string>
 
 #include "shell/services/preview_page.h"
-#include "test_folder.h"
+#include "support/case_names.h"
+#include "support/shell_doubles.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
+
+using test_support::LabelName;
+using test_support::RecordingMessageBoxes;
+using test_support::RecordingOpener;
+using test_support::TempFolder;
 
 const QColor kFirst(200, 30, 90);
 const QColor kSecond(30, 160, 200);
@@ -87,11 +94,11 @@ class PreviewInBrowser : public ::testing::Test {
   QImage Screenshot(const QString& picture) {
     RecordingOpener opener;
     RecordingMessageBoxes boxes;
-    EXPECT_TRUE(WritePreviewPage(picture.toStdString(), work_.path(), opener, boxes));
+    EXPECT_TRUE(WritePreviewPage(picture.toStdString(), work_.str(), opener, boxes));
     EXPECT_EQ(opener.files.size(), 1u);
     if (opener.files.empty()) return {};
     const QString page = QString::fromStdString(opener.files[0]);
-    const QString shot = work_.qpath() + "/shot.png";
+    const QString shot = QString::fromStdString(work_.str()) + "/shot.png";
     QFile::remove(shot);
 
     QStringList arguments = {"--headless",
@@ -102,7 +109,7 @@ class PreviewInBrowser : public ::testing::Test {
                              "--disable-sync",
                              "--hide-scrollbars",
                              "--force-device-scale-factor=1",
-                             "--user-data-dir=" + work_.qpath() + "/profile",
+                             "--user-data-dir=" + QString::fromStdString(work_.str()) + "/profile",
                              "--window-size=320,240",
                              "--screenshot=" + shot};
     if (::geteuid() == 0) arguments.push_back("--no-sandbox");
@@ -121,7 +128,7 @@ class PreviewInBrowser : public ::testing::Test {
     return image;
   }
 
-  TestFolder work_;
+  TempFolder work_;
   QString chromium_;
 };
 
@@ -135,8 +142,8 @@ class PreviewInBrowserTable : public PreviewInBrowser,
 
 TEST_P(PreviewInBrowserTable, ShowsThePictureAsTheBackground) {
   const QString folder = QString::fromUtf8(GetParam().folder);
-  work_.MakeFolder(folder);
-  const QString picture = work_.qpath() + "/" + folder + "/Phone_1.GIF";
+  work_.MakeFolder(folder.toStdString());
+  const QString picture = QString::fromStdString(work_.str()) + "/" + folder + "/Phone_1.GIF";
   ASSERT_TRUE(WriteCheckerGif(picture));
   const QImage shot = Screenshot(picture);
   ASSERT_FALSE(shot.isNull());
@@ -156,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The check itself: a page whose picture is missing is not taken for one
 // that shows it.
 TEST_F(PreviewInBrowser, AMissingPictureLeavesThePageBlank) {
-  const QImage shot = Screenshot(work_.qpath() + "/Мои картинки/missing.GIF");
+  const QImage shot = Screenshot(QString::fromStdString(work_.str()) + "/Мои картинки/missing.GIF");
   ASSERT_FALSE(shot.isNull());
   const Share share = ColourShare(shot);
   EXPECT_LT(share.first + share.second, 0.01);

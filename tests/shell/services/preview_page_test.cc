@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/private_mounts.h"
-#include "test_folder.h"
+#include "support/shell_doubles.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
+
+using test_support::LabelName;
+using test_support::RecordingMessageBoxes;
+using test_support::RecordingOpener;
+using test_support::TempFolder;
 
 // Windows-1251 for ASCII and the Russian letters, worked out from the code
 // page's layout (А..Я at 0xC0, а..я at 0xE0, Ё 0xA8, ё 0xB8) so that the
@@ -112,12 +120,12 @@ TEST_F(PreviewPage, CharactersOfTheCodePageOutsideRussianStayOneByte) {
 }
 
 TEST_F(PreviewPage, IsWrittenIntoTheWorkingFolderAndOpenedByAbsolutePath) {
-  TestFolder work;
+  TempFolder work;
   RecordingOpener opener;
   RecordingMessageBoxes boxes;
   const std::string picture = "/home/u/Мои картинки/Phone_1.GIF";
-  EXPECT_TRUE(WritePreviewPage(picture, work.path(), opener, boxes));
-  const std::string page = work.Path("prosmotr.html");
+  EXPECT_TRUE(WritePreviewPage(picture, work.str(), opener, boxes));
+  const std::string page = work.file("prosmotr.html");
   QFile file(QString::fromStdString(page));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), PreviewPageBytes(QString::fromStdString(picture)));
@@ -127,24 +135,25 @@ TEST_F(PreviewPage, IsWrittenIntoTheWorkingFolderAndOpenedByAbsolutePath) {
 }
 
 TEST_F(PreviewPage, TheSecondRunReplacesThePage) {
-  TestFolder work;
+  TempFolder work;
   RecordingOpener opener;
   RecordingMessageBoxes boxes;
-  WritePreviewPage("/pics/a-much-longer-first-name/Phone_1.GIF", work.path(), opener, boxes);
-  WritePreviewPage("/pics/Phone_2.GIF", work.path(), opener, boxes);
-  QFile file(work.qpath() + "/prosmotr.html");
+  WritePreviewPage("/pics/a-much-longer-first-name/Phone_1.GIF", work.str(), opener, boxes);
+  WritePreviewPage("/pics/Phone_2.GIF", work.str(), opener, boxes);
+  QFile file(QString::fromStdString(work.str()) + "/prosmotr.html");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), PreviewPageBytes("/pics/Phone_2.GIF"));
-  EXPECT_EQ(QDir(work.qpath()).entryList(QDir::Files | QDir::Hidden), QStringList{"prosmotr.html"});
+  EXPECT_EQ(QDir(QString::fromStdString(work.str())).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"prosmotr.html"});
   EXPECT_EQ(opener.files.size(), 2u);
 }
 
 TEST_F(PreviewPage, AWorkingFolderThatCannotBeWrittenSaysSoAndOpensNothing) {
-  TestFolder work;
+  TempFolder work;
   work.MakeFile("plain-file");
   work.MakeFolder("taken/prosmotr.html");  // a folder where the page should go
   for (const std::string& folder :
-       {work.Path("plain-file/sub"), work.Path("missing/folder"), work.Path("taken")}) {
+       {work.file("plain-file/sub"), work.file("missing/folder"), work.file("taken")}) {
     RecordingOpener opener;
     RecordingMessageBoxes boxes;
     EXPECT_FALSE(WritePreviewPage("/pics/Phone_1.GIF", folder, opener, boxes)) << folder;
@@ -158,7 +167,7 @@ TEST_F(PreviewPage, AWorkingFolderThatCannotBeWrittenSaysSoAndOpensNothing) {
 }
 
 TEST_F(PreviewPage, AReadOnlyWorkingFolderSaysSo) {
-  TestFolder work;
+  TempFolder work;
   // Root writes through the permission bits: only a read-only mount, in a
   // mount namespace of this process's own, stops it.
   const bool as_root = ::geteuid() == 0;
@@ -166,21 +175,22 @@ TEST_F(PreviewPage, AReadOnlyWorkingFolderSaysSo) {
     if (!test_support::PrivateMounts()) {
       GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
     }
-    if (const int error = test_support::BindReadOnly(work.path()); error != 0) {
+    if (const int error = test_support::BindReadOnly(work.str()); error != 0) {
       GTEST_SKIP() << "SKIPPED: cannot make a read-only bind mount here: " << std::strerror(error);
     }
   } else {
-    QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromStdString(work.str()), QFile::ReadOwner | QFile::ExeOwner);
   }
   RecordingOpener opener;
   RecordingMessageBoxes boxes;
-  EXPECT_FALSE(WritePreviewPage("/pics/Phone_1.GIF", work.path(), opener, boxes));
+  EXPECT_FALSE(WritePreviewPage("/pics/Phone_1.GIF", work.str(), opener, boxes));
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(opener.files.empty());
   if (as_root) {
-    test_support::Unmount(work.path());
+    test_support::Unmount(work.str());
   } else {
-    QFile::setPermissions(work.qpath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromStdString(work.str()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 }
 

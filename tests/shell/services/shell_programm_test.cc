@@ -11,9 +11,12 @@
 
 #include "shared/project_info.h"
 #include "shell/services/qt_opener.h"
+#include "support/shell_doubles.h"
 
 namespace zorella {
 namespace {
+
+using test_support::RecordingOpener;
 
 struct TargetCase {
   std::string target;

@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <memory>
+
+#include "support/temp_folder.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-  QTemporaryDir config_home;
-  if (!config_home.isValid() || !qputenv("XDG_CONFIG_HOME", config_home.path().toLocal8Bit())) {
-    return 2;
-  }
+  const zorella::test_support::TempFolder config_home("services-config-");
+  if (!qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_home.str()))) return 2;
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

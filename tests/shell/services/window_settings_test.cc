@@ -11,32 +11,21 @@
 #include <vector>
 
 #include "shell/services/qt_settings_store.h"
-#include "test_folder.h"
+#include "support/case_names.h"
+#include "support/settings_store_doubles.h"
+#include "support/shell_doubles.h"
+#include "support/temp_folder.h"
 
 namespace zorella {
 namespace {
 
+using test_support::FixedScreenGeometry;
+using test_support::LabelName;
+using test_support::LoggingSettingsStore;
+using test_support::MemorySettingsStore;
+using test_support::TempFolder;
+
 constexpr char kDefaultFolder[] = "/default/folder";
-
-// A memory store that also logs every read and write as "section/key".
-class LoggingStore final : public SettingsStore {
- public:
-  std::string Read(std::string_view application, std::string_view section, std::string_view key,
-                   std::string_view default_value) const override {
-    reads.push_back(std::string(section) + "/" + std::string(key));
-    EXPECT_EQ(application, kSettingsApplication);
-    return values.Read(application, section, key, default_value);
-  }
-  void Write(std::string_view application, std::string_view section, std::string_view key,
-             std::string_view value) override {
-    writes.push_back(std::string(section) + "/" + std::string(key));
-    values.Write(application, section, key, value);
-  }
-
-  MemorySettingsStore values;
-  mutable std::vector<std::string> reads;
-  std::vector<std::string> writes;
-};
 
 const std::vector<std::string> kSevenKeys = {"tem1/put", "tem1/col", "tem1/px", "tem1/mob",
                                              "tem1/lef", "tem1/top", "met1/ope"};
@@ -47,7 +36,7 @@ void Store(SettingsStore& store, std::string_view section, std::string_view key,
 }
 
 TEST(StartupSettings, FirstStartShowsTheDefaultsAndWritesNothing) {
-  LoggingStore store;
+  LoggingSettingsStore store;
   FixedScreenGeometry screens;
   const WindowSettings values = ReadStartupSettings(store, screens, kDefaultFolder);
   EXPECT_EQ(values.output_folder, kDefaultFolder);
@@ -62,7 +51,7 @@ TEST(StartupSettings, FirstStartShowsTheDefaultsAndWritesNothing) {
 }
 
 TEST(StartupSettings, ShutdownWritesTheSevenKeysInOrderAsText) {
-  LoggingStore store;
+  LoggingSettingsStore store;
   WindowSettings values;
   values.output_folder = "/home/user/Картинки";
   values.picture_count = "";
@@ -373,12 +362,12 @@ TEST(WindowFits, NeedsTheTitleBarOnOneScreen) {
 }
 
 TEST(StoredFolder, ExistingFolderComesBackUnchanged) {
-  TestFolder folder;
+  TempFolder folder;
   folder.MakeFolder("Мои картинки");
   MemorySettingsStore store;
-  Store(store, "tem1", "put", folder.Path("Мои картинки"));
+  Store(store, "tem1", "put", folder.file("Мои картинки"));
   EXPECT_EQ(ReadStartupSettings(store, FixedScreenGeometry(), kDefaultFolder).output_folder,
-            folder.Path("Мои картинки"));
+            folder.file("Мои картинки"));
 }
 
 struct FolderCase {
@@ -391,14 +380,14 @@ class VanishedFolder : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(VanishedFolder, GivesTheNearestExistingParent) {
   const FolderCase& c = GetParam();
-  TestFolder folder;
+  TempFolder folder;
   folder.MakeFolder("a/b");
   folder.MakeFile("a/b/file.gif");
   auto resolve = [&](const std::string& text) {
     if (text.empty() || text[0] == '/' || text == "<default>" || text == "relative/folder") {
       return text;
     }
-    return folder.Path(QString::fromStdString(text));
+    return folder.file(text);
   };
   MemorySettingsStore store;
   Store(store, "tem1", "put", resolve(c.stored));
@@ -451,11 +440,11 @@ TEST(DefaultFolder, SystemCandidatesAreTheProgramsPicturesAndHome) {
 }
 
 TEST(DefaultFolder, WritableMeansAnExistingFolder) {
-  TestFolder folder;
+  TempFolder folder;
   folder.MakeFile("file");
-  EXPECT_TRUE(IsWritableFolder(folder.path()));
-  EXPECT_FALSE(IsWritableFolder(folder.Path("file")));
-  EXPECT_FALSE(IsWritableFolder(folder.Path("missing")));
+  EXPECT_TRUE(IsWritableFolder(folder.str()));
+  EXPECT_FALSE(IsWritableFolder(folder.file("file")));
+  EXPECT_FALSE(IsWritableFolder(folder.file("missing")));
   EXPECT_FALSE(IsWritableFolder(""));
 }
 
@@ -478,10 +467,10 @@ TEST(QtSettingsStoreFile, LivesInTheUsersConfigFolderUnderTheApplicationName) {
 }
 
 TEST(QtSettingsStoreFile, SevenKeysRoundTripAcrossStarts) {
-  TestFolder folder;
+  TempFolder folder;
   folder.MakeFolder("Мои картинки, 2026");
   WindowSettings written;
-  written.output_folder = folder.Path("Мои картинки, 2026");
+  written.output_folder = folder.file("Мои картинки, 2026");
   written.picture_count = "";
   written.picture_size = "0350";
   written.mobile_size = false;
@@ -504,16 +493,18 @@ TEST(QtSettingsStoreFile, SevenKeysRoundTripAcrossStarts) {
 }
 
 TEST(QtSettingsStoreFile, AbsentKeysGiveTheDefaultAndTextsSurviveAsWritten) {
-  TestFolder root;
-  QtSettingsStore store(root.qpath());
+  TempFolder root;
+  QtSettingsStore store(QString::fromStdString(root.str()));
   EXPECT_EQ(store.Read("tavrenol", "met", "sol", "7"), "7");
   const std::vector<std::string> texts = {"",      " 12 ", "a, b",        "\"quoted\"", "Юникод ё",
                                           "a=b;c", "#1",   "back\\slash", "[x]"};
   for (const std::string& text : texts) {
     store.Write("tavrenol", "tem1", "col", text);
-    EXPECT_EQ(QtSettingsStore(root.qpath()).Read("tavrenol", "tem1", "col", "<absent>"), text);
+    EXPECT_EQ(QtSettingsStore(QString::fromStdString(root.str()))
+                  .Read("tavrenol", "tem1", "col", "<absent>"),
+              text);
   }
-  EXPECT_TRUE(QFileInfo::exists(root.qpath() + "/tavrenol/tavrenol.conf"));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root.str()) + "/tavrenol/tavrenol.conf"));
 }
 
 TEST(QtScreens, ReportTheScreensOfTheApplication) {

@@ -2,7 +2,6 @@
 // platform, over recording doubles.
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "window_test_support.h"
 
 using namespace zorella;
+using namespace zorella::test_support;
 
 namespace {
 
@@ -72,6 +72,8 @@ class MainWindowTest : public QObject {
   void ExitStoresAllSevenKeys();
   void UnloadRunsOnce();
   void ProgressBitmapsArePixelExact();
+  void ProgressChangeHoldsEveryPixelThatDiffers();
+  void ProgressBarsRepaintOnlyTheChangedBlocks();
   void SizeTextWritesWholeNumbersPlainly();
   void StartCaptionWrapsIntoTwoLines();
   void StartButtonRunsTheGenerationRun();
@@ -118,7 +120,7 @@ void MainWindowTest::FirstStartShowsTheDefaults() {
   QCOMPARE(std::pair(contrast->minimum(), contrast->maximum()), std::pair(9, 200));
 
   for (const char* picture : {"Picture1", "Picture2"}) {
-    QVERIFY2(SameImage(Control<QLabel>(window, picture)->pixmap(), ProgressBitmap(0)), picture);
+    QVERIFY2(SameImage(Control<PictureBox>(window, picture)->pixmap(), ProgressBitmap(0)), picture);
   }
   QVERIFY(Control<QLabel>(window, "Label7")->text().isEmpty());
   QVERIFY(Control<QLabel>(window, "Label9")->text().isEmpty());
@@ -581,7 +583,7 @@ void MainWindowTest::ExitStoresAllSevenKeys() {
   QVERIFY(window.unloaded());
   QVERIFY(!window.alive());
   QCOMPARE(rig.end_program_calls, 1);
-  QCOMPARE(rig.Stored("tem1", "put"), Utf8(rig.folder.path()));
+  QCOMPARE(rig.Stored("tem1", "put"), rig.folder.str());
   QCOMPARE(rig.Stored("tem1", "col"), std::string("1"));
   QCOMPARE(rig.Stored("tem1", "px"), std::string("200"));
   QCOMPARE(rig.Stored("tem1", "mob"), std::string("1"));
@@ -630,6 +632,55 @@ void MainWindowTest::ProgressBitmapsArePixelExact() {
   QCOMPARE(full.pixel(10, 0), background);
   QCOMPARE(full.pixel(10, 12), background);
   QCOMPARE(ProgressBitmap(1).pixel(10, 5), background);
+}
+
+// The progress bars repaint only ProgressChange's rectangle: it must hold
+// every pixel in which the two pictures differ, and no column beyond them.
+void MainWindowTest::ProgressChangeHoldsEveryPixelThatDiffers() {
+  for (int from = 0; from <= 32; ++from) {
+    const QImage a = ProgressBitmap(from);
+    for (int to = 0; to <= 32; ++to) {
+      const QImage b = ProgressBitmap(to);
+      QRect differing;
+      for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 285; ++x) {
+          if (a.pixel(x, y) != b.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+        }
+      }
+      QVERIFY2(ProgressChange(from, to) == differing,
+               qPrintable(QString("steps %1 and %2").arg(from).arg(to)));
+    }
+  }
+}
+
+// A change of step repaints only the blocks that changed, and the bar then
+// shows the exact picture of its step.
+void MainWindowTest::ProgressBarsRepaintOnlyTheChangedBlocks() {
+  WindowRig rig;
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* bar = Control<PictureBox>(window, "Picture1");
+  struct PaintCounter : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } counter;
+  bar->installEventFilter(&counter);
+  for (const auto& [from, to] : {std::pair{0, 3}, {3, 4}, {4, 32}, {32, 1}}) {
+    window.ShowFrameProgress(from);
+    QCoreApplication::processEvents();
+    counter.painted = QRegion();
+    window.ShowFrameProgress(to);
+    QCoreApplication::processEvents();
+    const QRect expected = ProgressChange(from, to).translated(bar->contentsRect().topLeft());
+    QVERIFY2(counter.painted.boundingRect() == expected,
+             qPrintable(QString("steps %1 to %2").arg(from).arg(to)));
+    QVERIFY(SameImage(bar->pixmap(), ProgressBitmap(to)));
+    QVERIFY(SameImage(bar->grab(bar->contentsRect()), ProgressBitmap(to)));
+  }
 }
 
 void MainWindowTest::SizeTextWritesWholeNumbersPlainly() {
@@ -912,7 +963,7 @@ namespace {
 // or, when longer than the view, starting at its left edge.
 bool CurrentFolderInView(FolderTree& tree, const QString& path) {
   const QModelIndex current = tree.currentIndex();
-  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  auto* model = static_cast<FolderModel*>(tree.model());
   if (!current.isValid()) return false;
   if (QDir::cleanPath(model->filePath(current)) != QDir::cleanPath(path)) return false;
   const QRect shown = tree.visualRect(current);
@@ -926,7 +977,7 @@ bool CurrentFolderInView(FolderTree& tree, const QString& path) {
 
 // Every folder from `top` down to `path`'s parent is listed whole by the tree.
 bool ListedDownTo(FolderTree& tree, const QString& top, const QString& path) {
-  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  auto* model = static_cast<FolderModel*>(tree.model());
   for (QString folder = QFileInfo(path).path(); folder.startsWith(top);
        folder = QFileInfo(folder).path()) {
     const int on_disk = QDir(folder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).size();

@@ -2,8 +2,7 @@
 # platform; the keyboard case again under a virtual X server.
 if(TARGET zorella_window)
   add_executable(run_window_test ${CMAKE_CURRENT_LIST_DIR}/run_window_test.cc)
-  target_link_libraries(run_window_test PRIVATE zorella_window zorella_test_support Qt6::Test GIF::GIF
-                                          GTest::gtest)
+  target_link_libraries(run_window_test PRIVATE zorella_window_rig Qt6::Test GTest::gtest)
   gtest_discover_tests(run_window_test NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   find_program(ZORELLA_XVFB Xvfb)
   find_program(ZORELLA_XAUTH xauth)

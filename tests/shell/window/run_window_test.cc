@@ -2,7 +2,6 @@
 // the other buttons) with Qt Test, and events arrive during the run's yields
 // from zero-interval timers, as a user's clicks would.
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,46 +28,25 @@
 
 #include "generation/palette.h"
 #include "generation/synthesis.h"
-#include "music/midi_port.h"
-#include "platform/file_search.h"
-#include "platform/settings_store.h"
-#include "shell/services/message_box.h"
-#include "shell/services/opener.h"
-#include "shell/services/output_naming.h"
-#include "shell/services/screens.h"
 #include "shell/window/main_window.h"
 #include "shell/window/progress_bitmap.h"
-#include "support/temp_folder.h"
+#include "support/case_names.h"
+#include "support/gif_decoder.h"
+#include "support/window_rig.h"
 
 namespace zorella {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::DecodeGifFile;
+using test_support::GifPicture;
+using test_support::MemorySettingsStore;
 using test_support::ReadBytes;
+using test_support::RecordingMessageBoxes;
+using test_support::RecordingOpener;
 using test_support::TempFolder;
-
-class AllDrivesOpen final : public DriveAccess {
- public:
-  bool CanOpen(const std::string&) const override { return true; }
-};
-
-// Records every box; a hook may act while a box is "open".
-class ScriptedBoxes final : public MessageBoxes {
- public:
-  void Show(const std::string& title, const std::string& text, MessageIcon icon) override {
-    boxes.push_back({title, text, icon});
-    if (while_open) while_open(boxes.back());
-  }
-  std::vector<std::string> Titles() const {
-    std::vector<std::string> titles;
-    for (const auto& box : boxes) titles.push_back(box.title);
-    return titles;
-  }
-
-  std::vector<RecordingMessageBoxes::Box> boxes;
-  std::function<void(const RecordingMessageBoxes::Box&)> while_open;
-};
+using test_support::WindowRig;
 
 // Runs `action` inside the event processing that follows, at every pass,
 // until destroyed: the run's yields are such passes.
@@ -91,58 +69,20 @@ class DuringYields {
   int passes_ = 0;
 };
 
-struct DecodedGif {
-  int side = 0;
-  std::vector<std::vector<std::uint8_t>> frames;
-  std::vector<std::uint8_t> colours;
-};
-
-std::optional<DecodedGif> Decode(const std::string& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (gif == nullptr) return std::nullopt;
-  std::optional<DecodedGif> result;
-  if (DGifSlurp(gif) == GIF_OK && gif->SColorMap != nullptr && gif->SWidth == gif->SHeight) {
-    result.emplace();
-    result->side = gif->SWidth;
-    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-      const GifColorType& c = gif->SColorMap->Colors[i];
-      result->colours.insert(result->colours.end(), {c.Red, c.Green, c.Blue});
-    }
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      result->frames.emplace_back(
-          image.RasterBits, image.RasterBits + static_cast<std::size_t>(image.ImageDesc.Width) *
-                                                   image.ImageDesc.Height);
-    }
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
-
-// The window with recording services, its output folder a fresh folder.
+// The window over the rig's doubles, shown, with one small picture to make,
+// the completion box at the end and no MIDI device; its draws go through a
+// list of values, so that successive presses draw different patterns.
 class WindowRunTest : public ::testing::Test {
  protected:
   WindowRunTest() {
-    settings_.Write(kSettingsApplication, "tem1", "put", folder_.path().string());
-    settings_.Write(kSettingsApplication, "tem1", "col", "1");
-    settings_.Write(kSettingsApplication, "tem1", "px", "10");
-    settings_.Write(kSettingsApplication, "tem1", "mob", "0");
-    settings_.Write(kSettingsApplication, "met1", "ope", "0");
-    WindowServices services{.settings = settings_,
-                            .boxes = boxes_,
-                            .opener = opener_,
-                            .midi = midi_,
-                            .file_search = search_,
-                            .screens = screens_,
-                            .drive_access = drive_access_,
-                            .random = random_,
-                            .drives = {"/"},
-                            .default_folder = folder_.path().string(),
-                            .working_folder = work_.path().string(),
-                            .end_program = [this] { ++end_program_calls_; }};
-    window_ = std::make_unique<MainWindow>(services);
-    window_->show();
+    rig_.Store("tem1", "put", folder_.str());
+    rig_.Store("tem1", "col", "1");
+    rig_.Store("tem1", "px", "10");
+    rig_.Store("tem1", "mob", "0");
+    rig_.Store("met1", "ope", "0");
+    rig_.midi.set_device_available(false);
+    rig_.random.values = {0.9, 0.3, 0.6, 0.99, 0.2, 0.5, 0.7, 0.1, 0.4, 0.8, 0.05};
+    rig_.Make().show();
   }
 
   template <typename Widget>
@@ -163,7 +103,7 @@ class WindowRunTest : public ::testing::Test {
   // The progress step shown by a bar, or -1 when it shows no progress bitmap.
   int ShownStep(const char* bar) {
     const QImage shown =
-        Control<QLabel>(bar)->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+        Control<PictureBox>(bar)->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
     for (int k = 0; k < kProgressBitmapCount; ++k) {
       if (shown == ProgressBitmap(k).convertToFormat(QImage::Format_RGB888)) return k;
     }
@@ -189,18 +129,14 @@ class WindowRunTest : public ::testing::Test {
     return frames;
   }
 
-  TempFolder folder_{"run-window-"};
-  TempFolder work_{"run-window-"};
-  MemorySettingsStore settings_;
-  ScriptedBoxes boxes_;
-  RecordingOpener opener_;
-  RecordingMidiPort midi_{false};
-  PosixFileSearch search_;
-  FixedScreenGeometry screens_;
-  AllDrivesOpen drive_access_;
-  ClockSeededRandom random_;
-  int end_program_calls_ = 0;
-  std::unique_ptr<MainWindow> window_;
+  WindowRig rig_;
+  TempFolder& folder_ = rig_.folder;
+  TempFolder& work_ = rig_.work;
+  MemorySettingsStore& settings_ = rig_.store;
+  RecordingMessageBoxes& boxes_ = rig_.boxes;
+  RecordingOpener& opener_ = rig_.opener;
+  const int& end_program_calls_ = rig_.end_program_calls;
+  std::unique_ptr<MainWindow>& window_ = rig_.window;
 };
 
 // --- Refused starts -----------------------------------------------------------------
@@ -235,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Size9", "1", "9", kTooSmallText},
                       RefusalCase{"Size1001", "1", "1001", kTooLargeText},
                       RefusalCase{"TooManyBeforeTooSmall", "150", "5", kTooManyPicturesText}),
-    [](const auto& info) { return std::string(info.param.label); });
+    test_support::LabelName<RefusalCase>);
 
 // --- Completed runs -------------------------------------------------------------------
 
@@ -265,15 +201,16 @@ TEST_P(WindowCompletedTest, FileDecodesToTheFramesAndTheCompletionBoxNamesIt) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"Phone_1.GIF"});
   const int count = std::atoi(c.count);
   const int side = std::atoi(c.size);
-  const auto gif = Decode(target);
-  ASSERT_TRUE(gif.has_value());
-  EXPECT_EQ(gif->side, side);
-  ASSERT_EQ(static_cast<int>(gif->frames.size()), count);
+  const GifPicture gif = DecodeGifFile(target);
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.width, side);
+  EXPECT_EQ(gif.height, side);
+  ASSERT_EQ(static_cast<int>(gif.frames.size()), count);
   const auto expected = ExpectedFrames(side, count, c.carpet);
   for (int i = 0; i < count; ++i) {
     const auto pixels = expected[i].pixels();
     EXPECT_TRUE(
-        std::equal(pixels.begin(), pixels.end(), gif->frames[i].begin(), gif->frames[i].end()))
+        std::equal(pixels.begin(), pixels.end(), gif.frames[i].begin(), gif.frames[i].end()))
         << "frame " << i + 1;
   }
   EXPECT_EQ(LabelText("Label7"), "");
@@ -285,7 +222,7 @@ TEST_P(WindowCompletedTest, FileDecodesToTheFramesAndTheCompletionBoxNamesIt) {
 INSTANTIATE_TEST_SUITE_P(Runs, WindowCompletedTest,
                          ::testing::Values(WindowRunCase{"Still", "1", "64", false},
                                            WindowRunCase{"Animation", "5", "24", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WindowRunCase>);
 
 TEST_F(WindowRunTest, RepeatBoxMakesTheSameFileAndBrightnessOnlyTheColourTable) {
   SetText("Text1", "3");
@@ -377,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, WindowStopTest,
                          ::testing::Values(WindowStopCase{"FirstFrame", "3", "30", false},
                                            WindowStopCase{"LastRowOfLastFrame", "3", "10", true},
                                            WindowStopCase{"LastRowOfStill", "1", "10", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<WindowStopCase>);
 
 TEST_F(WindowRunTest, ClosingDuringARunEndsTheProgramAfterItsBox) {
   SetText("Text1", "2");
@@ -451,7 +388,7 @@ TEST_P(WindowStopAndCloseTest, TheStopBoxComesBeforeTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Orders, WindowStopAndCloseTest,
                          ::testing::Values(StopAndCloseCase{"StopThenClose", true},
                                            StopAndCloseCase{"CloseThenStop", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         test_support::LabelName<StopAndCloseCase>);
 
 TEST_F(WindowRunTest, ClosingDuringTheCompletionBoxEndsTheProgramAfterIt) {
   SetText("Text1", "1");
@@ -696,9 +633,10 @@ TEST_F(WindowRunTest, KeyboardSpaceOnTheFocusedStartWritesTheFirstPicture) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }));
   EXPECT_EQ(boxes_.Titles(), std::vector<std::string>{"Зорелла-1 - Ура!"});
-  const auto gif = Decode(folder_.file("Phone_1.GIF"));
-  ASSERT_TRUE(gif.has_value());
-  EXPECT_EQ(gif->side, 10);
+  const GifPicture gif = DecodeGifFile(folder_.file("Phone_1.GIF"));
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.width, 10);
+  EXPECT_EQ(gif.height, 10);
   EXPECT_TRUE(opener_.files.empty());
 }
 

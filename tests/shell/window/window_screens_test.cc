@@ -15,9 +15,11 @@
 #include <QtTest>
 
 #include "shell/window/progress_bitmap.h"
+#include "shell/window/window_widgets.h"
 #include "window_test_support.h"
 
 using namespace zorella;
+using namespace zorella::test_support;
 
 namespace {
 
@@ -49,7 +51,7 @@ QImage Photograph(MainWindow& window) {
 
 // How many pixels of the bitmap differ from the bar's picture on the screen.
 int WrongPixels(const QImage& shot, MainWindow& window, const char* bar, int step) {
-  auto* picture = window.findChild<QLabel*>(bar);
+  auto* picture = window.findChild<PictureBox*>(bar);
   const QPoint origin = picture->mapTo(&window, picture->contentsRect().topLeft());
   const QImage bitmap = ProgressBitmap(step);
   int wrong = 0;

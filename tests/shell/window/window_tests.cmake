@@ -1,14 +1,12 @@
 # The main window on the offscreen platform, and the program under a virtual
 # X server.
 add_executable(window_test ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cc)
-target_include_directories(window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(window_test PRIVATE zorella_window Qt6::Test)
+target_link_libraries(window_test PRIVATE zorella_window_rig Qt6::Test)
 # One ctest entry per test function (MainWindowTest.FirstStartShowsTheDefaults...).
 qt_test_discover_functions(window_test ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 add_executable(window_screens_test ${CMAKE_CURRENT_LIST_DIR}/window_screens_test.cc)
-target_include_directories(window_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(window_screens_test PRIVATE zorella_window Qt6::Test)
+target_link_libraries(window_screens_test PRIVATE zorella_window_rig Qt6::Test)
 find_program(XVFB Xvfb)
 find_program(XAUTH xauth)
 find_program(XDOTOOL xdotool)

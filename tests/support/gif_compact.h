@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zorella::testing {
+namespace zorella::test_support {
 
 struct CompactDecoded {
   std::vector<std::uint8_t> pixels;
@@ -124,8 +124,8 @@ inline std::vector<std::uint8_t> WrapFrame(std::span<const std::uint8_t> data, i
                                            int height) {
   const auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
   const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8); };
-  std::vector<std::uint8_t> s = {'G',       'I',        'F',       '8',        '9', 'a',
-                                 lo(width), hi(width),  lo(height), hi(height), 0xF6, 0, 0};
+  std::vector<std::uint8_t> s = {'G',       'I',        'F',        '8',  '9', 'a', lo(width),
+                                 hi(width), lo(height), hi(height), 0xF6, 0,   0};
   for (int i = 0; i < 128; ++i) s.insert(s.end(), {lo(2 * i), lo(2 * i), lo(2 * i)});
   s.insert(s.end(), {0x2C, 0, 0, 0, 0, lo(width), hi(width), lo(height), hi(height), 0, 7});
   s.insert(s.end(), data.begin(), data.end());
@@ -133,4 +133,4 @@ inline std::vector<std::uint8_t> WrapFrame(std::span<const std::uint8_t> data, i
   return s;
 }
 
-}  // namespace zorella::testing
+}  // namespace zorella::test_support

@@ -1,0 +1,184 @@
+// zorella-gen --compact: the frames of the default file in a smaller one,
+// the same for any number of workers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/gen_test_support.h"
+#include "cli/parallel_picture.h"
+#include "generation/compact_picture.h"
+#include "generation/pattern_parameters.h"
+#include "generation/run_checks.h"
+#include "support/case_names.h"
+#include "support/gif_stream.h"
+
+namespace zorella {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace zorella::test_support;
+
+struct CompactCase {
+  std::string label;
+  std::vector<std::string> arguments;  // besides --pattern, --output and --jobs
+  std::string code;
+};
+
+class GenCompactTest : public ::testing::TestWithParam<CompactCase> {
+ protected:
+  // Runs zorella-gen with the case's arguments and `more`; returns the
+  // file's bytes and the printed code through `printed`.
+  Bytes Make(const CompactCase& c, const std::string& code, std::vector<std::string> more,
+             std::string* printed = nullptr) {
+    std::vector<std::string> arguments = c.arguments;
+    const std::string name = "p" + std::to_string(++made_) + ".gif";
+    arguments.insert(arguments.end(), {"--pattern", code, "--output", name, "--quiet"});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const Outcome outcome = RunIn(arguments, folder_.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> lines = Lines(outcome.out);
+    if (printed != nullptr && lines.size() == 2) *printed = lines[1];
+    return ReadBytes(folder_.path() / name);
+  }
+
+  TempFolder folder_;
+  int made_ = 0;
+};
+
+// giflib reads the frames of the default file from the compact one, with
+// the same screen, colour table, comment, loop and delays; everything but
+// the image data is the default file's byte for byte.
+TEST_P(GenCompactTest, GiflibReadsTheDefaultFilesFrames) {
+  const CompactCase& c = GetParam();
+  std::string printed;
+  const Bytes normal = Make(c, c.code, {"--jobs", "1"});
+  const Bytes compact = Make(c, c.code, {"--compact"}, &printed);
+
+  const test_support::GifPicture a = test_support::DecodeGif(normal);
+  const test_support::GifPicture b = test_support::DecodeGif(compact);
+  ASSERT_TRUE(a.ok) << "giflib error " << a.error;
+  ASSERT_TRUE(b.ok) << "giflib error " << b.error;
+  EXPECT_EQ(b.width, a.width);
+  EXPECT_EQ(b.height, a.height);
+  EXPECT_EQ(b.colours, a.colours);
+  EXPECT_EQ(b.comments, a.comments);
+  EXPECT_EQ(b.application_blocks, a.application_blocks);
+  EXPECT_EQ(b.delays, a.delays);
+  EXPECT_EQ(b.disposals, a.disposals);
+  ASSERT_EQ(b.frames.size(), a.frames.size());
+  for (std::size_t f = 0; f < a.frames.size(); ++f) {
+    ASSERT_EQ(b.frames[f], a.frames[f]) << "frame " << f + 1;
+  }
+  const test_support::StreamLayout layout = test_support::WalkStream(normal);
+  ASSERT_TRUE(layout.ok) << layout.error;
+  ASSERT_GT(compact.size(), layout.head.size());
+  EXPECT_TRUE(std::equal(layout.head.begin(), layout.head.end(), compact.begin()))
+      << "the stream head";
+  EXPECT_EQ(compact.back(), 0x3B);
+  EXPECT_LT(compact.size(), normal.size());
+
+  // The same bytes for any number of workers, and the printed code makes
+  // the same file again.
+  for (const char* jobs : {"1", "2", "5"}) {
+    EXPECT_EQ(Make(c, c.code, {"--compact", "--jobs", jobs}), compact) << "--jobs " << jobs;
+  }
+  EXPECT_EQ(Make(c, printed, {"--compact", "--jobs", "3"}), compact) << "the printed code";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, GenCompactTest,
+    ::testing::Values(
+        CompactCase{"still 200", {}, "2,0,3,41,1,0,2"},
+        CompactCase{"still smallest", {"--size", "10"}, "0,0,0,58,0,0,0"},
+        CompactCase{"mobile carpet bright",
+                    {"--mobile", "--carpet", "--brightness", "100"},
+                    "3,1,2,20,2,1,2"},
+        CompactCase{"10 frames 300 carpet",
+                    {"--count", "10", "--size", "300", "--carpet"},
+                    "1,3,0,12,2,2,1"},
+        CompactCase{"100 frames 64 dim",
+                    {"--count", "100", "--size", "64", "--contrast", "9"},
+                    "0,1,2,7,1,1,2"},
+        // Frames that fill the code table many times over.
+        CompactCase{"3 frames 1000 carpet",
+                    {"--count", "3", "--size", "1000", "--carpet"},
+                    "1,0,2,17,0,2,1"},
+        CompactCase{"4 frames 1000 plain", {"--count", "4", "--size", "1000"}, "0,2,1,50,1,0,0"},
+        CompactCase{
+            "screen 1920x1080 carpet", {"--size", "1920x1080", "--carpet"}, "3,0,1,33,2,1,2"},
+        CompactCase{
+            "tall 10x1000 3 frames", {"--size", "10x1000", "--count", "3"}, "1,2,3,58,2,0,0"},
+        CompactCase{"wide 8192x10", {"--size", "8192x10", "--carpet"}, "1,3,2,58,2,1,2"}),
+    test_support::LabelName<CompactCase>);
+
+// --compact is a picture's option without a value.
+TEST(GenCompactOptionTest, TakesNoValueAndNoTune) {
+  TempFolder folder;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--compact=yes"}, {"--midi", "tune.mid", "--compact"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const Outcome outcome = RunIn(arguments, folder.path());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+    EXPECT_TRUE(Entries(folder.path()).empty());
+  }
+}
+
+// In the process: the workers' frames are the single thread's.
+TEST(ParallelCompactTest, WritesTheBytesOfWriteCompactPictureForAnyNumberOfJobs) {
+  struct Case {
+    const char* label;
+    int count;
+    PictureGeometry geometry;
+    bool carpet;
+  };
+  const Case cases[] = {
+      {"nine frames 97", 9, {97, 97}, true},
+      {"thirty-one frames 25", 31, {25, 25}, false},
+      {"wide 600x40", 6, {600, 40}, true},
+  };
+  for (const Case& c : cases) {
+    const RunSettings settings = MakeRunSettings(c.count, c.geometry);
+    const PatternParameters drawn{3, 0, 1, 58, 1, 2, 1};
+    const PictureOptions options{.carpet = c.carpet, .brightness = -30, .contrast = 170};
+    PatternParameters reference = drawn;
+    MemorySink expected;
+    ASSERT_TRUE(WriteCompactPicture(settings, reference, options, expected));
+    for (int jobs : {1, 2, 3, 8}) {
+      SCOPED_TRACE(::testing::Message() << c.label << ", " << jobs << " jobs");
+      PatternParameters parameters = drawn;
+      MemorySink sink;
+      std::int64_t last = 0;
+      ASSERT_TRUE(WritePictureOnThreads(
+          settings, parameters, options, sink, jobs,
+          [&](std::int64_t rows) {
+            EXPECT_GE(rows, last) << "progress went back";
+            last = rows;
+            return true;
+          },
+          ImageData::kCompact));
+      EXPECT_EQ(sink.bytes(), expected.bytes());
+      EXPECT_EQ(parameters, reference);
+      EXPECT_EQ(last, std::int64_t{c.count} * c.geometry.height);
+    }
+  }
+}
+
+TEST(ParallelCompactTest, StopsWhenAsked) {
+  const RunSettings settings = MakeRunSettings(40, 200);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << jobs << " jobs");
+    PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+    MemorySink sink;
+    EXPECT_FALSE(WritePictureOnThreads(
+        settings, parameters, {}, sink, jobs, [](std::int64_t rows) { return rows < 1000; },
+        ImageData::kCompact));
+    EXPECT_TRUE(sink.bytes().empty() || sink.bytes().back() != 0x3B) << "no trailer";
+  }
+}
+
+}  // namespace
+}  // namespace zorella
