@@ -365,9 +365,11 @@ Found ChooseString(const CodeTable& table, const CompactOptions& options, const 
   *after = Found{};
   if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
-  const std::size_t extra = std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
-  if (options.side_by_side && extra < CodeTable::kWalks &&
-      static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength) {
+  const std::size_t extra =
+      std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
+  const bool far_from_end =
+      static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength;
+  if (options.side_by_side && extra < CodeTable::kWalks && far_from_end) {
     // The same choice as below, from the walks side by side.
     Found reached[CodeTable::kWalks];
     table.MatchSideBySide(p + longest.length, static_cast<int>(extra) + 1, reached);
