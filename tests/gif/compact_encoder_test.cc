@@ -232,6 +232,25 @@ TEST(CompactEncoderTest, ClearsTheTableManyTimes) {
   }
 }
 
+// Frames that fill the table but do better with one table throughout are
+// written with it, no clear code after the first, whether the stream would
+// clear when full or at chosen points.
+TEST(CompactEncoderTest, SmallFramesThatFillTheTableMayKeepIt) {
+  for (const Setting& setting : ClearSettings()) {
+    for (int frame_number : {1, 6, 12}) {
+      const Frame frame = Synthesized(200, 12, frame_number, false, kPlain);
+      CompactLzwEncoder encoder(setting.options);
+      const Bytes data = Encode(frame, encoder);
+      const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
+      ASSERT_TRUE(decoded.ok) << setting.name << " " << frame_number << ": " << decoded.error;
+      EXPECT_GT(decoded.codes, static_cast<std::size_t>(4096 - 130)) << setting.name;
+      EXPECT_EQ(encoder.last_clear_count(), 0) << setting.name << " " << frame_number;
+      EXPECT_TRUE(decoded.clear_bits.empty()) << setting.name << " " << frame_number;
+      EXPECT_TRUE(decoded.pixels == frame.pixels) << setting.name << " " << frame_number;
+    }
+  }
+}
+
 // A clear code that starts exactly where a sub-block starts, and end codes
 // at every position in the last byte: the frames are searched for among
 // small noise frames, so the case stays covered whatever the encoder picks.
