@@ -3,10 +3,16 @@
 // of the same frames. Sizes are of the whole file; times are of encoding the
 // precomputed frames on one thread.
 //
-//   BM_Compact/<job>/<preset>  our compact stream; presets:
+//   BM_Compact/<job>/<preset>  our compact stream; presets, from the fastest:
 //                              0 greedy   plain LZW, clear when the table is full
-//                              1 parse    lookahead parsing, clear when full
-//                              2 default  lookahead parsing and chosen clear points
+//                              1 default  lookahead parsing, clear when full
+//                              2 clear1   and a clear point chosen among the
+//                                         full table and a row before or after
+//                              3 clear4   among 4 rows before and after
+//                              4 clear8   among 8 rows before and after
+//                              5 clear16  among 16 rows before and after
+//                              6 clear16_far  the same, trials 10000 pixels
+//                                         further (the first release's default)
 //   BM_CompactAgainstGiflib    the default preset and giflib's EGifPutLine
 //                              timed in the same iteration: size_ratio and
 //                              time_ratio are ours / giflib's
@@ -15,9 +21,10 @@
 //   BM_Pillow                  Pillow saving the same frames (the save call
 //                              only, timed inside Python)
 //   BM_ClearPointBound         frames 1, 25, 50, 75, 100: the default preset
-//                              against a search three times as wide with
-//                              exact trials and a longer lookahead; `gain`
-//                              is what the default leaves on the table
+//                              against a wide search of clear points (48
+//                              rows each way, every one, trials with the
+//                              lookahead) and a longer lookahead; `gain` is
+//                              what the default leaves on the table
 //   BM_ChangedBox              the bounding box of the pixels that change
 //                              from one frame to the next, and the share of
 //                              pixels that stay: why no frame-level saving
@@ -55,14 +62,33 @@ using bench::kFrames;
 using bench::kJobs;
 using bench::kSize;
 
-CompactOptions Preset(int preset) {
+struct Preset {
+  const char* name;
+  int lookahead;
+  int lookahead_gain;
+  int clear_candidates;
+  int clear_stride;
+  int clear_horizon;
+};
+
+constexpr Preset kPresets[] = {
+    {"greedy", 0, 2, 0, 2, 1000},   {"default", 3, 2, 0, 2, 1000},
+    {"clear1", 3, 3, 1, 1, 1000},   {"clear4", 3, 3, 4, 2, 1000},
+    {"clear8", 3, 3, 8, 4, 2000},   {"clear16", 3, 3, 16, 4, 2000},
+    {"clear16_far", 3, 2, 16, 4, 10000},
+};
+
+CompactOptions Options(int preset) {
+  const Preset& p = kPresets[preset];
+  if (std::string(p.name) == "default") return CompactOptions{};
   CompactOptions options;
-  if (preset <= 1) options.clear_candidates = 0;
-  if (preset == 0) options.lookahead = 0;
+  options.lookahead = p.lookahead;
+  options.lookahead_gain = p.lookahead_gain;
+  options.clear_candidates = p.clear_candidates;
+  options.clear_stride = p.clear_stride;
+  options.clear_horizon = p.clear_horizon;
   return options;
 }
-
-const char* kPresetNames[] = {"greedy", "parse", "default"};
 
 // Bytes of the whole file around the frames' image data: the stream head,
 // the compact frame heads, the trailer.
@@ -102,13 +128,13 @@ void BM_Compact(benchmark::State& state) {
   const int job = static_cast<int>(state.range(0));
   const int preset = static_cast<int>(state.range(1));
   const auto& fields = Fields(job);
-  CompactLzwEncoder encoder(Preset(preset));
+  CompactLzwEncoder encoder(Options(preset));
   std::size_t bytes = 0;
   for (auto _ : state) bytes = CompactFile(fields, encoder);
   state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
   state.counters["size_ratio"] =
       static_cast<double>(bytes) / static_cast<double>(GiflibSize(job));
-  state.SetLabel(std::string(kJobs[job].name) + " " + kPresetNames[preset]);
+  state.SetLabel(std::string(kJobs[job].name) + " " + kPresets[preset].name);
 }
 
 void BM_CompactAgainstGiflib(benchmark::State& state) {
@@ -321,7 +347,7 @@ void BM_ChangedBox(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Compact)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

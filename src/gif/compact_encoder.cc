@@ -1,6 +1,7 @@
 #include "gif/compact_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -15,18 +16,209 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Narrow frames still try clear points this many pixels apart.
 constexpr std::size_t kMinClearStep = 256;
 constexpr std::size_t kMaxSubBlock = 255;
+// Frames whose stream clears more often than this are not tried without
+// clearing (on the largest job, whose frames clear 0 to 32 times, the ones
+// that gain from it clear at most 5 times).
+constexpr int kMaxClearsToTryNone = 8;
+
+// The tables are indexed by pixel value, then prefix code (the rows of the
+// few values a pattern uses stay in cache). An entry holds the code of the
+// string `prefix` followed by the pixel, or for an absent string kMissFlag
+// plus the pixel: the code to go on with after a miss. The low bits of an
+// entry are the code to go on with either way.
+constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
+inline std::uint16_t MissEntry(std::size_t index) {
+  return static_cast<std::uint16_t>(kMissFlag | index >> gif::kMaxCodeWidth);
+}
+
+// Bits of the codes a table writes, which follow from how many codes it
+// has: the code written while `next` is the next code to be added is
+// CodeWidthAt(next) bits wide (8 up to 256, 9 up to 512, ..., 12 from 2049).
+constexpr int CodeWidthAt(int next) {
+  int width = gif::kFirstCodeWidth;
+  while ((1 << width) < next) ++width;
+  return width;
+}
+
+// kBitsBefore[n]: the bits of the codes a fresh table writes before its next
+// code to add is n (kFirstFreeCode <= n <= kMaxCodes).
+constexpr auto kBitsBefore = [] {
+  std::array<std::uint32_t, gif::kMaxCodes + 1> sums{};
+  for (int n = gif::kFirstFreeCode; n < gif::kMaxCodes; ++n) {
+    sums[n + 1] = sums[n] + static_cast<std::uint32_t>(CodeWidthAt(n));
+  }
+  return sums;
+}();
+
+// A whole table's codes and the clear code after them.
+constexpr std::size_t kFullTableBits = kBitsBefore[gif::kMaxCodes] + gif::kMaxCodeWidth;
+
+// The quick estimate for trying clear points: the bits of pixels
+// [from, stop) encoded greedily from a fresh table, clearing it whenever it
+// is full (clear codes included); the string that reaches `stop` is
+// finished. Only the codes are counted: their widths follow from their
+// number. A count gives up, returning more than its limit, once it is clear
+// that it passes the limit (at some point after it does).
+//
+// Use: Start, then any number of StepSideBySide, then Finish.
+class GreedyCount {
+ public:
+  GreedyCount()
+      : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes), used_(gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
+  }
+
+  void Start(const std::uint8_t* from) {
+    ClearTable();
+    clears_ = 0;
+    current_ = *from & (kPixelValues - 1);
+    p_ = from + 1;
+  }
+
+  // Bits of the codes written so far.
+  std::size_t bits() const { return clears_ * kFullTableBits + kBitsBefore[next_code_]; }
+  const std::uint8_t* position() const { return p_; }
+
+  // Finishes the count one code after another.
+  std::size_t Finish(const std::uint8_t* stop, const std::uint8_t* end, std::size_t limit) {
+    std::uint16_t* const next = next_.data();
+    const std::uint8_t* p = p_;
+    std::uint32_t current = current_;
+    for (;;) {
+      if (p == end) break;
+      const std::uint32_t i = Index(current, *p);
+      const std::uint32_t found = next[i];
+      if (found < kMissFlag) {
+        current = found;
+        ++p;
+        continue;
+      }
+      if (p >= stop || bits() + CodeWidthAt(next_code_) > limit) break;
+      next[i] = static_cast<std::uint16_t>(next_code_);
+      used_[used_count_++] = i;
+      if (++next_code_ == gif::kMaxCodes) {
+        ++clears_;
+        ClearTable();
+      }
+      current = *p++ & (kPixelValues - 1);
+    }
+    p_ = p;
+    current_ = current;
+    return bits() + static_cast<std::size_t>(CodeWidthAt(next_code_));
+  }
+
+  // `steps` pixels of two counts at once, where neither reaches its stop:
+  // the two lookups of a step do not wait for each other, and nothing
+  // branches on them. REQUIRES: both counts have at least `steps` pixels
+  // left before their stop; every pixel is below 128 (no mask here).
+  static void StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps);
+  // StepSideBySide while neither table fills, but maybe at the last step.
+  static void StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps);
+
+ private:
+  static std::uint32_t Index(std::uint32_t prefix, std::uint32_t pixel) {
+    return (pixel & (kPixelValues - 1)) << gif::kMaxCodeWidth | prefix;
+  }
+
+  void ClearTable() {
+    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = MissEntry(used_[k]);
+    used_count_ = 0;
+    next_code_ = gif::kFirstFreeCode;
+  }
+
+  std::vector<std::uint16_t> next_;  // as CodeTable's
+  std::vector<std::uint32_t> used_;  // entries of next_ set: used_[0..used_count_)
+  std::size_t used_count_ = 0;
+  std::uint32_t next_code_ = gif::kFirstFreeCode;
+  std::size_t clears_ = 0;
+  std::uint32_t current_ = 0;
+  const std::uint8_t* p_ = nullptr;
+};
+
+void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  while (steps > 0) {
+    // No table fills before the last of these steps (one code a step at
+    // most), so the loop below never clears one.
+    const std::size_t n =
+        std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
+                  static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
+    StepBoth(a, b, n);
+    steps -= n;
+    for (GreedyCount* g : {&a, &b}) {
+      if (g->next_code_ == gif::kMaxCodes) {
+        ++g->clears_;
+        g->ClearTable();
+      }
+    }
+  }
+}
+
+void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  // The state in locals, so that the stores into the tables need not be
+  // read back.
+  struct Local {
+    std::uint16_t* next;
+    std::uint32_t* used_at;
+    std::uint32_t next_code;
+    std::uint32_t current;
+    const std::uint8_t* p;
+  };
+  auto load = [](GreedyCount& g) {
+    return Local{g.next_.data(), g.used_.data() + g.used_count_, g.next_code_, g.current_, g.p_};
+  };
+  auto keep = [](const Local& l, GreedyCount& g) {
+    g.used_count_ = static_cast<std::size_t>(l.used_at - g.used_.data());
+    g.next_code_ = l.next_code;
+    g.current_ = l.current;
+    g.p_ = l.p;
+  };
+  // One pixel: the entry is written whether the string was missing (the
+  // new code) or not (the code it holds).
+  auto step = [](Local& l) {
+    const std::uint32_t pixel = *l.p++;
+    const std::uint32_t i = Index(l.current, pixel);
+    const std::uint32_t found = l.next[i];
+    // Arithmetic rather than conditions, which the compiler would turn
+    // into a branch that fails on every code.
+    const std::uint32_t miss = found >> gif::kMaxCodeWidth;
+    const std::uint32_t mask = 0u - miss;
+    l.next[i] = static_cast<std::uint16_t>(found ^ ((found ^ l.next_code) & mask));
+    *l.used_at = i;
+    l.used_at += miss;
+    l.next_code += miss;
+    l.current = found & (gif::kMaxCodes - 1);
+  };
+  Local x = load(a);
+  Local y = load(b);
+  for (std::size_t k = 0; k < steps; ++k) {
+    step(x);
+    step(y);
+  }
+  keep(x, a);
+  keep(y, b);
+}
+
+// A string of the table found at some position.
+struct Found {
+  std::size_t length = 0;  // 0: not known
+  int code = 0;
+};
+
+// The longest string a table can hold: one pixel more per code added.
+constexpr std::size_t kMaxStringLength = gif::kMaxCodes - gif::kFirstFreeCode + 1;
 
 // The string table as both ends of the stream keep it. Codes 0..127 are the
 // single indexes; every code written adds one more string (the string just
 // written followed by the first index of the next one) until 4095 exists.
 class CodeTable {
  public:
-  CodeTable() : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes, 0) {
+  CodeTable() : next_(static_cast<std::size_t>(kPixelValues) * gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
     used_.reserve(gif::kMaxCodes);
   }
 
   void Reset() {
-    for (const std::uint32_t i : used_) next_[i] = 0;
+    for (const std::uint32_t i : used_) next_[i] = MissEntry(i);
     used_.clear();
     next_code_ = gif::kFirstFreeCode;
     width_ = gif::kFirstCodeWidth;
@@ -51,7 +243,7 @@ class CodeTable {
     int c = *code;
     while (q < end) {
       const int n = next_[Index(c, *q)];
-      if (n == 0) break;
+      if (n >= static_cast<int>(kMissFlag)) break;
       c = n;
       ++q;
     }
@@ -59,47 +251,20 @@ class CodeTable {
     return static_cast<std::size_t>(q - p);
   }
 
-  // The bits of pixels [from, stop) encoded greedily from a fresh table,
-  // clearing it whenever it is full, clear codes included; the string that
-  // reaches `stop` is finished. The quick estimate for trying clear points.
-  // Gives up, returning more than `limit`, once the count passes `limit`.
-  std::size_t GreedyBits(const std::uint8_t* from, const std::uint8_t* stop,
-                         const std::uint8_t* end, std::size_t limit) {
-    Reset();
-    const std::uint8_t* p = from;
-    std::size_t bits = 0;
-    int current = *p++ & (kPixelValues - 1);
-    int width = width_;
-    int next_code = next_code_;
-    std::uint16_t* const next = next_.data();
-    for (;;) {
-      if (p == end) {
-        bits += static_cast<std::size_t>(width);
-        break;
-      }
-      const std::uint32_t i = Index(current, *p);
-      const int found = next[i];
-      if (found != 0) {
-        current = found;
-        ++p;
-        continue;
-      }
-      bits += static_cast<std::size_t>(width);
-      if (p >= stop || bits > limit) break;
-      next[i] = static_cast<std::uint16_t>(next_code);
-      used_.push_back(i);
-      if (next_code == (1 << width)) ++width;
-      if (++next_code == gif::kMaxCodes) {
-        bits += static_cast<std::size_t>(width);
-        Reset();
-        width = width_;
-        next_code = next_code_;
-      }
-      current = *p++ & (kPixelValues - 1);
-    }
-    width_ = width;
-    next_code_ = next_code;
-    return bits;
+  // Match at b, b - 1, ..., b - (walks - 1) at once: the walks are
+  // independent, so stepping them side by side lets their loads overlap
+  // where one walk after the other waits for each load in turn. out[j] is
+  // Match(b - j, end). REQUIRES: 1 <= walks <= kWalks, b - 2 is inside
+  // the frame (stopped walks still read there), end - b > kMaxStringLength
+  // (no walk can reach end), and every pixel is below 128 (no mask here).
+  static constexpr int kWalks = 4;
+  void MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const;
+
+  // The code of the string of `code` without its last `drop` pixels.
+  // REQUIRES: drop < the length of that string.
+  int Shortened(int code, std::size_t drop) const {
+    for (; drop > 0; --drop) code = prefixes_[code];
+    return code;
   }
 
   // The code of the string p[0..length). REQUIRES: it has one.
@@ -117,8 +282,10 @@ class CodeTable {
     if (next_code_ >= gif::kMaxCodes) return;
     if (following != nullptr) {
       const std::uint32_t i = Index(code, *following);
-      if (next_[i] == 0) {
+      if (next_[i] >= kMissFlag) {
         next_[i] = static_cast<std::uint16_t>(next_code_);
+        lengths_[next_code_] = static_cast<std::uint16_t>(lengths_[code] + 1);
+        prefixes_[next_code_] = static_cast<std::uint16_t>(code);
         used_.push_back(i);
       }
     }
@@ -135,17 +302,54 @@ class CodeTable {
            static_cast<std::uint32_t>(prefix);
   }
 
-  std::vector<std::uint16_t> next_;  // code of (prefix, index), 0 when none
+  std::vector<std::uint16_t> next_;  // by (index, prefix): a code or MissEntry
+  // Pixels of each code's string (1 for the single indexes); only the codes
+  // added since Reset are meaningful above those.
+  std::vector<std::uint16_t> lengths_ = std::vector<std::uint16_t>(gif::kMaxCodes, 1);
+  // The code of each code's string without its last pixel (the codes added
+  // since Reset).
+  std::vector<std::uint16_t> prefixes_ = std::vector<std::uint16_t>(gif::kMaxCodes, 0);
   std::vector<std::uint32_t> used_;  // entries of next_ set since Reset
   int next_code_ = gif::kFirstFreeCode;
   int width_ = gif::kFirstCodeWidth;
 };
 
-// A string of the table found at some position.
-struct Found {
-  std::size_t length = 0;  // 0: not known
-  int code = 0;
-};
+void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
+  static_assert(kWalks == 4);
+  const std::uint16_t* const next = next_.data();
+  // Each walk goes on past its first miss (from the pixel that missed, as
+  // the entry says) until all have missed; `found` keeps its code before
+  // the first miss, the string it found. The walks step without a branch
+  // on what they find, and the code each step waits for is the entry's low
+  // bits. Walks past `walks` start stopped (from b[0]; what they read
+  // does not matter).
+  std::uint32_t c[kWalks];
+  std::uint32_t found[kWalks];
+  bool stop[kWalks];
+  for (int j = 0; j < kWalks; ++j) {
+    stop[j] = j >= walks;
+    c[j] = b[stop[j] ? 0 : -j] & (kPixelValues - 1);
+    found[j] = c[j];
+  }
+  auto step = [next](const std::uint8_t* q, std::uint32_t& code, std::uint32_t& kept,
+                     bool& stopped) {
+    const std::uint32_t n = next[static_cast<std::uint32_t>(*q) << gif::kMaxCodeWidth | code];
+    kept = stopped ? kept : code;
+    stopped |= n >= kMissFlag;
+    code = n & (gif::kMaxCodes - 1);
+  };
+  std::uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  std::uint32_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
+  bool s0 = stop[0], s1 = stop[1], s2 = stop[2], s3 = stop[3];
+  for (const std::uint8_t* q = b + 1; !(s0 && s1 && s2 && s3); ++q) {
+    step(q, c0, f0, s0);
+    step(q - 1, c1, f1, s1);
+    step(q - 2, c2, f2, s2);
+    step(q - 3, c3, f3, s3);
+  }
+  const std::uint32_t all[kWalks] = {f0, f1, f2, f3};
+  for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
+}
 
 // The next code at p: the longest string, unless a shorter one lets the
 // code after it reach further (one-step lookahead, "flexible parsing").
@@ -161,6 +365,28 @@ Found ChooseString(const CodeTable& table, const CompactOptions& options, const 
   *after = Found{};
   if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
+  const std::size_t extra =
+      std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
+  const bool far_from_end =
+      static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength;
+  if (options.side_by_side && extra < CodeTable::kWalks && far_from_end) {
+    // The same choice as below, from the walks side by side.
+    Found reached[CodeTable::kWalks];
+    table.MatchSideBySide(p + longest.length, static_cast<int>(extra) + 1, reached);
+    std::size_t best = longest.length + reached[0].length;
+    std::size_t take = longest.length;
+    *after = reached[0];
+    for (std::size_t j = 1; j <= extra; ++j) {
+      const std::size_t reach = longest.length - j + reached[j].length;
+      if (reach > best + gain) {
+        best = reach;
+        take = longest.length - j;
+        *after = reached[j];
+      }
+    }
+    if (take == longest.length) return longest;
+    return Found{take, table.Shortened(longest.code, longest.length - take)};
+  }
   Found next;
   next.length = table.Match(p + longest.length, end, &next.code);
   std::size_t best = longest.length + next.length;
@@ -201,6 +427,10 @@ struct RunRecord {
   std::vector<std::uint32_t>* codes = nullptr;  // code | width << 16, in order
   std::vector<Mark>* marks = nullptr;           // the first point at or past each multiple
   std::size_t mark_step = 0;                    // of mark_step (from the frame's start)
+  // Points of another stream in order (position and bits): the run gives
+  // up, stopping early, once it is past one of them with more than an
+  // eighth more bits than that stream had there.
+  const std::vector<Mark>* keep_up = nullptr;
 };
 
 // Encodes pixels[from..) with `table`, starting fresh. Stops at the first
@@ -220,7 +450,13 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
                                                   : kNone;
   std::size_t codes = 0;
   Found known;
+  std::size_t next_keep = 0;
+  const std::size_t keep_count = record.keep_up != nullptr ? record.keep_up->size() : 0;
   while (p < stop && p < count && run.bits <= limit) {
+    if (next_keep < keep_count && p >= (*record.keep_up)[next_keep].position) {
+      const std::size_t theirs = (*record.keep_up)[next_keep++].bits;
+      if (run.bits > theirs + theirs / 8) break;
+    }
     Found after;
     const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
     const int code = taken.code;
@@ -298,10 +534,12 @@ struct CompactLzwEncoder::State {
 
   CodeTable table;    // the stream's own
   CodeTable scratch;  // for trying what follows a clear point
+  std::vector<GreedyCount> counts;  // the same with greedy trials: 2, once needed
   std::vector<std::uint32_t> codes;
   std::vector<Mark> marks;
   std::vector<Mark> candidates;
   std::vector<std::size_t> tried;  // cost of each candidate, kNone until tried
+  std::vector<Mark> clear_points;  // where the stream clears, and its bits before
   BitWriter writer;
   std::vector<std::uint8_t> blocks;
 
@@ -319,21 +557,74 @@ struct CompactLzwEncoder::State {
     }
   }
 
-  // The bits that encoding pixels[from..to) fresh takes, clearing whenever
-  // the table is full; with the quick greedy count, anything above `limit`
-  // once it is clear that the count passes it.
-  std::size_t FreshBits(std::size_t from, std::size_t to, std::size_t limit) {
+  // The bits that encoding pixels[from..to) fresh takes with the
+  // lookahead, clearing whenever the table is full.
+  std::size_t FreshBits(std::size_t from, std::size_t to) {
     if (from >= to) return 0;
-    if (!options.trial_lookahead) {
-      return scratch.GreedyBits(pixels.data() + from, pixels.data() + to,
-                                pixels.data() + pixels.size(), limit);
-    }
     return Encode(scratch, options, pixels.data(), pixels.size(), from, to, kNone, true, {}).bits;
   }
+
+  // The bits up to `horizon` with a clear at *a and at *b (either may be
+  // null: nothing is computed for it), each exact up to `bound` and above
+  // it otherwise. With greedy trials, the two are counted side by side.
+  void Costs(const Mark* a, const Mark* b, std::size_t horizon, std::size_t bound,
+             std::size_t out[2]);
 
   void EncodeStream();
   void Finish();
 };
+
+void CompactLzwEncoder::State::Costs(const Mark* a, const Mark* b, std::size_t horizon,
+                                     std::size_t bound, std::size_t out[2]) {
+  const std::uint8_t* const data = pixels.data();
+  const std::uint8_t* const end = data + pixels.size();
+  const Mark* const marks2[2] = {a, b};
+  bool counting[2] = {false, false};
+  std::size_t before[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const Mark* m = marks2[k];
+    if (m == nullptr) continue;
+    if (m->position >= pixels.size()) {
+      out[k] = m->bits;
+      continue;
+    }
+    before[k] = m->bits + static_cast<std::size_t>(m->width);
+    out[k] = before[k];
+    if (before[k] > bound || m->position >= horizon) continue;
+    if (options.trial_lookahead) {
+      out[k] += FreshBits(m->position, horizon);
+      continue;
+    }
+    if (counts.empty()) counts.resize(2);
+    counts[k].Start(data + m->position);
+    counting[k] = true;
+  }
+  const std::uint8_t* const stop = data + horizon;
+  auto limit = [&](int k) { return bound == kNone ? kNone : bound - before[k]; };
+  if (counting[0] && counting[1] && options.side_by_side) {
+    // Side by side while neither reaches the horizon, looking at the
+    // limits now and then.
+    constexpr std::size_t kChunk = 1024;
+    for (;;) {
+      const std::size_t left = static_cast<std::size_t>(
+          stop - std::max(counts[0].position(), counts[1].position()));
+      if (left == 0) break;
+      GreedyCount::StepSideBySide(counts[0], counts[1], std::min(left, kChunk));
+      bool over = false;
+      for (int k = 0; k < 2; ++k) {
+        if (counts[k].bits() > limit(k)) {
+          out[k] += counts[k].bits();
+          counting[k] = false;
+          over = true;
+        }
+      }
+      if (over) break;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (counting[k]) out[k] += counts[k].Finish(stop, end, limit(k));
+  }
+}
 
 void CompactLzwEncoder::State::EncodeStream() {
   const std::size_t count = pixels.size();
@@ -341,6 +632,7 @@ void CompactLzwEncoder::State::EncodeStream() {
   writer.Clear();
   code_bits = 0;
   clears = 0;
+  clear_points.clear();
   Put(gif::kClearCode, gif::kFirstCodeWidth);
   const std::size_t step = std::max(width, kMinClearStep);
   const std::size_t reach =
@@ -367,39 +659,57 @@ void CompactLzwEncoder::State::EncodeStream() {
           std::min(count, full_at + reach + static_cast<std::size_t>(options.clear_horizon));
       // The bits up to `horizon` with a clear at m; anything above
       // `bound` when that is all the caller needs to know.
-      auto cost = [&](const Mark& m, std::size_t bound) {
-        if (m.position >= count) return m.bits;
-        const std::size_t before = m.bits + static_cast<std::size_t>(m.width);
-        if (before > bound) return before;
-        return before + FreshBits(m.position, horizon, bound - before);
-      };
       if (run.end >= count) {
         marks.push_back(Mark{count, run.bits, codes.size(), table.width()});
       }
-      std::size_t best_cost = cost(best, kNone);
       candidates.clear();
       for (const Mark& m : marks) {
         if (m.position + reach >= full_at && m.position != full_at) candidates.push_back(m);
       }
-      tried.assign(candidates.size(), kNone);
-      auto try_at = [&](std::size_t i) {
-        if (tried[i] == kNone) tried[i] = cost(candidates[i], best_cost);
-        return tried[i];
-      };
       const std::size_t n = candidates.size();
+      tried.assign(n, kNone);
+      // Tries the candidates i and j (either may be kNone or out of range)
+      // together, each cost exact up to `bound`.
+      auto try_two = [&](std::size_t i, std::size_t j, std::size_t bound) {
+        const bool do_i = i < n && tried[i] == kNone;
+        const bool do_j = j < n && j != i && tried[j] == kNone;
+        std::size_t c[2];
+        Costs(do_i ? &candidates[i] : nullptr, do_j ? &candidates[j] : nullptr, horizon, bound, c);
+        if (do_i) tried[i] = c[0];
+        if (do_j) tried[j] = c[1];
+      };
       std::size_t stride = static_cast<std::size_t>(std::max(1, options.clear_stride));
       std::size_t centre = kNone;
-      for (std::size_t i = 0; i < n; i += stride) {
-        if (try_at(i) < best_cost) {
-          best_cost = tried[i];
-          centre = i;
+      std::size_t best_cost;
+      {
+        // The full table itself, and the first candidate beside it.
+        std::size_t c[2];
+        Costs(&best, n > 0 ? &candidates[0] : nullptr, horizon, kNone, c);
+        best_cost = c[0];
+        if (n > 0) {
+          tried[0] = c[1];
+          if (tried[0] < best_cost) {
+            best_cost = tried[0];
+            centre = 0;
+          }
+        }
+      }
+      for (std::size_t i = stride; i < n; i += 2 * stride) {
+        try_two(i, i + stride, best_cost);
+        for (const std::size_t k : {i, i + stride}) {
+          if (k < n && tried[k] < best_cost) {
+            best_cost = tried[k];
+            centre = k;
+          }
         }
       }
       while (stride > 1 && centre != kNone) {
         stride /= 2;
         const std::size_t around = centre;
-        for (const std::size_t i : {around - std::min(around, stride), around + stride}) {
-          if (i < n && i != around && try_at(i) < best_cost) {
+        const std::size_t below = around - std::min(around, stride);
+        try_two(below, around + stride, best_cost);
+        for (const std::size_t i : {below, around + stride}) {
+          if (i < n && i != around && tried[i] < best_cost) {
             best_cost = tried[i];
             centre = i;
           }
@@ -412,20 +722,25 @@ void CompactLzwEncoder::State::EncodeStream() {
       end_width = best.width;
       break;
     }
+    clear_points.push_back(Mark{best.position, code_bits, 0, 0});
     Put(gif::kClearCode, best.width);
     ++clears;
     start = best.position;
   }
   Put(gif::kEndCode, end_width);
 
-  // Small frames may do better never clearing at all, as the default
-  // stream does; that is tried too, as long as it keeps up.
+  // Small or simple frames may do better never clearing at all, as the
+  // default stream does; that is tried too, as long as it keeps up (with
+  // the whole stream so far and near the stream at its clear points). A
+  // frame the stream needs many tables for is not tried: one table does not
+  // keep up there, but it stays close for several tables' worth of pixels,
+  // so the trial would cost a good share of the frame's time.
   const std::size_t compact_bits = code_bits;
   codes.clear();
   const std::size_t fixed = gif::kFirstCodeWidth + gif::kMaxCodeWidth;
-  if (clears > 0 && compact_bits > fixed) {
+  if (clears > 0 && clears <= kMaxClearsToTryNone && compact_bits > fixed) {
     const Run frozen = Encode(table, options, data, count, 0, count, kNone, false,
-                              RunRecord{&codes, nullptr, 0}, compact_bits - fixed);
+                              RunRecord{&codes, nullptr, 0, &clear_points}, compact_bits - fixed);
     if (frozen.end >= count && frozen.bits + gif::kFirstCodeWidth + table.width() < compact_bits) {
       writer.Clear();
       code_bits = 0;
@@ -451,7 +766,10 @@ void CompactLzwEncoder::BeginImageData(ByteSink& sink) {
 void CompactLzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
   State& s = *state_;
   if (s.width == 0) s.width = pixels.size();
+  const std::size_t at = s.rows.size();
   s.rows.insert(s.rows.end(), pixels.begin(), pixels.end());
+  // The walks index their tables by the pixels as they are (see Finish).
+  for (std::size_t i = at; i < s.rows.size(); ++i) s.rows[i] &= kPixelValues - 1;
 }
 
 void CompactLzwEncoder::EndImageData() {
@@ -465,7 +783,17 @@ void CompactLzwEncoder::EncodeFrame(std::span<const std::uint8_t> pixels, std::s
   State& s = *state_;
   s.sink = &sink;
   s.width = width;
-  s.pixels = pixels;
+  // The walks index their tables by the pixels as they are: a frame with
+  // bits above the 7 of an index is encoded from a copy without them.
+  std::uint8_t high = 0;
+  for (const std::uint8_t v : pixels) high |= v;
+  if ((high & ~(kPixelValues - 1)) != 0) {
+    s.rows.assign(pixels.begin(), pixels.end());
+    for (std::uint8_t& v : s.rows) v &= kPixelValues - 1;
+    s.pixels = s.rows;
+  } else {
+    s.pixels = pixels;
+  }
   s.Finish();
 }
 

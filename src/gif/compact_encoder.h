@@ -10,8 +10,10 @@
 namespace zorella {
 
 // How hard the compact encoder looks for a shorter code stream. The
-// defaults are what pictures use; the other values exist to measure what
-// each idea is worth (bench/compact_bench.cc).
+// defaults are what pictures use: the fastest setting whose files stay
+// smaller than those of the other GIF writers measured (giflib, gifsicle
+// -O3, Pillow). The other values buy smaller files with more time, and
+// measure what each idea is worth (bench/compact_bench.cc has the figures).
 struct CompactOptions {
   // Besides the longest string in the table, how many shorter ones the
   // parser tries as the next code: it takes the one after which the code
@@ -26,15 +28,21 @@ struct CompactOptions {
   // encoder also tries clearing at up to n points before and n points after
   // the moment it is full (one point per row, or per 256 pixels for narrow
   // frames) and keeps the point that gives the fewest bits up to
-  // `clear_horizon` pixels past the last one tried.
-  int clear_candidates = 16;
-  int clear_horizon = 10000;
+  // `clear_horizon` pixels past the last one tried. Each point tried costs
+  // a greedy count from it to the horizon.
+  int clear_candidates = 0;
+  int clear_horizon = 1000;
   // The points tried: every `clear_stride`-th of them, then halving the
   // stride around the best so far (1: every point).
-  int clear_stride = 4;
+  int clear_stride = 2;
   // Whether the trials after a clear point parse with the lookahead (true)
   // or greedily (false, faster; the points still compare fairly).
   bool trial_lookahead = false;
+  // Whether independent walks of the tables run side by side, their loads
+  // overlapping (the lookahead's candidates, greedy trials two at a time),
+  // or one after the other. The same bytes either way; false is slower and
+  // exists to show that.
+  bool side_by_side = true;
 };
 
 // Compresses the colour indexes (0..127) of one frame into GIF image data
@@ -46,26 +54,31 @@ struct CompactOptions {
 // widths grow from 8 to 12 bits exactly as the decoder expects, a full
 // table stays in use until the next clear code.
 //
-// Where to clear: the table is cleared at the best of the points tried
-// around the moment it fills (see CompactOptions), or never, when a single
-// table does better for the whole frame (small frames often do).
+// Where to clear: the table is cleared as soon as it is full, or with
+// clear_candidates at the best of the points tried around the moment it
+// fills (see CompactOptions); or never, when a single table does better
+// for the whole frame (small frames often do).
 //
 // The frame's minimum code size byte belongs to the frame head; the data
 // written here start with the first sub-block's size byte.
 //
 // Use per frame: BeginImageData, EncodeRow for each row top to bottom,
 // EndImageData. The encoder keeps the frame's indexes (one byte per pixel,
-// so it holds a whole frame; EncodeFrame does without that copy) and does
-// all the work in EndImageData, which
+// so it holds a whole frame; EncodeFrame does without that copy unless an
+// index has bits above 127) and does all the work in EndImageData, which
 // appends everything to the sink; the sink must outlive the frame. The
 // bytes depend only on the pixels, the row width and the options. One
 // encoder may serve any number of frames in turn; it allocates its tables
-// (2 MiB) once. Not thread-safe: one encoder per thread.
+// once: 2 MiB, and 2 MiB more the first time it tries clear points. Not
+// thread-safe: one encoder per thread.
 //
 // Cost: the lookahead walks the table from up to lookahead + 1 places per
-// code; each clear point tried is a greedy count over the pixels up to the
-// horizon. With the defaults a 1000 x 1000 frame takes about three times as
-// long as giflib's EGifPutLine (bench/compact_bench.cc).
+// code, side by side; each clear point tried is a greedy count over the
+// pixels up to the horizon, two counts side by side. With the defaults the
+// largest job (100 frames of 1000 x 1000) takes about 0.7 times as long as
+// giflib's EGifPutLine, and about 0.5 times as long with lookahead 0 (plain
+// greedy LZW, giflib's size): walking the table one dependent load per
+// pixel is the floor of any setting (bench/compact_bench.cc).
 class CompactLzwEncoder {
  public:
   explicit CompactLzwEncoder(CompactOptions options = {});

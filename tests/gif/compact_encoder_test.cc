@@ -113,7 +113,19 @@ std::vector<Setting> Settings() {
   greedy.clear_candidates = 0;
   CompactOptions lookahead_only;
   lookahead_only.clear_candidates = 0;
+  // Clear points tried around the full table: a few, with greedy trials
+  // side by side, and many.
+  CompactOptions clear_points;
+  clear_points.clear_candidates = 4;
+  clear_points.lookahead_gain = 3;
+  CompactOptions wide_clear_points;
+  wide_clear_points.clear_candidates = 16;
+  wide_clear_points.clear_stride = 4;
+  wide_clear_points.clear_horizon = 10000;
+  CompactOptions greedy_clear_points = clear_points;
+  greedy_clear_points.lookahead = 0;
   CompactOptions thorough;
+  thorough.clear_candidates = 16;
   thorough.clear_stride = 1;
   thorough.trial_lookahead = true;
   thorough.lookahead = 8;
@@ -121,6 +133,9 @@ std::vector<Setting> Settings() {
   return {{"default", CompactOptions{}, true},
           {"greedy", greedy, true},
           {"lookahead_only", lookahead_only, true},
+          {"clear_points", clear_points, true},
+          {"wide_clear_points", wide_clear_points, true},
+          {"greedy_clear_points", greedy_clear_points, false},
           {"thorough", thorough, false}};
 }
 
@@ -178,30 +193,74 @@ TEST_P(CompactFrameTest, SameBytesFromAUsedEncoder) {
   EXPECT_TRUE(Encode(frame, used) == once);
 }
 
+// Walks side by side are only faster: the bytes are those of the walks one
+// after the other.
+TEST_P(CompactFrameTest, SideBySideChangesNoByte) {
+  const Frame frame = GetParam().frame.make();
+  CompactLzwEncoder fast(GetParam().setting.options);
+  CompactOptions plain_options = GetParam().setting.options;
+  plain_options.side_by_side = false;
+  CompactLzwEncoder plain(plain_options);
+  EXPECT_TRUE(Encode(frame, fast) == Encode(frame, plain));
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<CompactCase>& info) {
                            return info.param.setting.name + "_" + info.param.frame.name;
                          });
 
+// Clearing when full or at chosen points.
+std::vector<Setting> ClearSettings() {
+  std::vector<Setting> settings;
+  for (const Setting& s : Settings()) {
+    if (s.name == "default" || s.name == "clear_points") settings.push_back(s);
+  }
+  return settings;
+}
+
 // Frames that fill the table many times clear it many times, and each clear
 // is read at the width the decoder expects.
 TEST(CompactEncoderTest, ClearsTheTableManyTimes) {
   const Frame frame = BandedNoise(1000, 1000, 7);
-  CompactLzwEncoder encoder;
-  const Bytes data = Encode(frame, encoder);
-  const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
-  ASSERT_TRUE(decoded.ok) << decoded.error;
-  EXPECT_GT(decoded.clear_bits.size(), 40u);
-  EXPECT_TRUE(decoded.pixels == frame.pixels);
+  for (const Setting& setting : ClearSettings()) {
+    CompactLzwEncoder encoder(setting.options);
+    const Bytes data = Encode(frame, encoder);
+    const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
+    ASSERT_TRUE(decoded.ok) << setting.name << ": " << decoded.error;
+    EXPECT_GT(decoded.clear_bits.size(), 40u) << setting.name;
+    EXPECT_TRUE(decoded.pixels == frame.pixels) << setting.name;
+  }
+}
+
+// Frames that fill the table but do better with one table throughout are
+// written with it, no clear code after the first, whether the stream would
+// clear when full or at chosen points.
+TEST(CompactEncoderTest, SmallFramesThatFillTheTableMayKeepIt) {
+  for (const Setting& setting : ClearSettings()) {
+    for (int frame_number : {1, 6, 12}) {
+      const Frame frame = Synthesized(200, 12, frame_number, false, kPlain);
+      CompactLzwEncoder encoder(setting.options);
+      const Bytes data = Encode(frame, encoder);
+      const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
+      ASSERT_TRUE(decoded.ok) << setting.name << " " << frame_number << ": " << decoded.error;
+      EXPECT_GT(decoded.codes, static_cast<std::size_t>(4096 - 130)) << setting.name;
+      EXPECT_EQ(encoder.last_clear_count(), 0) << setting.name << " " << frame_number;
+      EXPECT_TRUE(decoded.clear_bits.empty()) << setting.name << " " << frame_number;
+      EXPECT_TRUE(decoded.pixels == frame.pixels) << setting.name << " " << frame_number;
+    }
+  }
 }
 
 // A clear code that starts exactly where a sub-block starts, and end codes
 // at every position in the last byte: the frames are searched for among
 // small noise frames, so the case stays covered whatever the encoder picks.
-TEST(CompactEncoderTest, ClearAndEndCodesAtSubBlockBoundaries) {
-  bool clear_on_boundary = false;
+// Clearing only when the table is full puts the clear codes at the same
+// bits in every frame, so only chosen clear points can be looked for.
+void CheckClearAndEndCodesAtSubBlockBoundaries(const CompactOptions& options,
+                                               bool clear_wanted) {
+  bool clear_on_boundary = !clear_wanted;
   bool end_on_boundary = false;
-  CompactLzwEncoder encoder;
+  CompactLzwEncoder encoder(options);
   for (std::uint32_t seed = 0; seed < 20000 && !(clear_on_boundary && end_on_boundary); ++seed) {
     const Frame frame = Noise(100, 45 + static_cast<int>(seed % 40), 128, seed);
     const Bytes data = Encode(frame, encoder);
@@ -221,6 +280,14 @@ TEST(CompactEncoderTest, ClearAndEndCodesAtSubBlockBoundaries) {
   }
   EXPECT_TRUE(clear_on_boundary);
   EXPECT_TRUE(end_on_boundary);
+}
+
+TEST(CompactEncoderTest, ClearAndEndCodesAtSubBlockBoundaries) {
+  for (const Setting& setting : Settings()) {
+    if (setting.name != "default" && setting.name != "wide_clear_points") continue;
+    SCOPED_TRACE(setting.name);
+    CheckClearAndEndCodesAtSubBlockBoundaries(setting.options, setting.name != "default");
+  }
 }
 
 // Row by row or the whole frame at once: the same bytes.
