@@ -5,10 +5,10 @@
 //
 //   BM_Compact/<job>/<preset>  our compact stream; presets, from the fastest:
 //                              0 greedy   plain LZW, clear when the table is full
-//                              1 default  lookahead parsing, clear when full
+//                              1 lookahead  lookahead parsing, clear when full
 //                              2 clear1   and a clear point chosen among the
 //                                         full table and a row before or after
-//                              3 clear4   among 4 rows before and after
+//                              3 default  among 4 rows before and after
 //                              4 clear8   among 8 rows before and after
 //                              5 clear16  among 16 rows before and after
 //                              6 clear16_far  the same, trials 10000 pixels
@@ -72,8 +72,8 @@ struct Preset {
 };
 
 constexpr Preset kPresets[] = {
-    {"greedy", 0, 2, 0, 2, 1000},   {"default", 3, 2, 0, 2, 1000},
-    {"clear1", 3, 3, 1, 1, 1000},   {"clear4", 3, 3, 4, 2, 1000},
+    {"greedy", 0, 2, 0, 2, 1000},   {"lookahead", 3, 2, 0, 2, 1000},
+    {"clear1", 3, 3, 1, 1, 1000},   {"default", 3, 3, 4, 2, 1000},
     {"clear8", 3, 3, 8, 4, 2000},   {"clear16", 3, 3, 16, 4, 2000},
     {"clear16_far", 3, 2, 16, 4, 10000},
 };

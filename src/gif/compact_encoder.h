@@ -10,10 +10,13 @@
 namespace zorella {
 
 // How hard the compact encoder looks for a shorter code stream. The
-// defaults are what pictures use: the fastest setting whose files stay
-// smaller than those of the other GIF writers measured (giflib, gifsicle
-// -O3, Pillow). The other values buy smaller files with more time, and
-// measure what each idea is worth (bench/compact_bench.cc has the figures).
+// defaults are what pictures use: a lookahead and a short search of clear
+// points, whose files stay clearly smaller than those of the other GIF
+// writers measured (giflib, gifsicle -O3, Pillow) at about giflib's time on
+// one thread. Without the clear-point search the encoder is a third faster
+// but only 0.2% ahead of gifsicle on carpet pictures. The other values buy
+// smaller files with more time, and measure what each idea is worth
+// (bench/compact_bench.cc has the figures).
 struct CompactOptions {
   // Besides the longest string in the table, how many shorter ones the
   // parser tries as the next code: it takes the one after which the code
@@ -23,14 +26,14 @@ struct CompactOptions {
   // decoder adds one for every code), so it is taken only when it reaches
   // this many pixels further than the longest one. With the table full it is
   // taken whenever it reaches further.
-  int lookahead_gain = 2;
+  int lookahead_gain = 3;
   // Where the table is cleared. 0: as soon as it is full. n > 0: the
   // encoder also tries clearing at up to n points before and n points after
   // the moment it is full (one point per row, or per 256 pixels for narrow
   // frames) and keeps the point that gives the fewest bits up to
   // `clear_horizon` pixels past the last one tried. Each point tried costs
   // a greedy count from it to the horizon.
-  int clear_candidates = 0;
+  int clear_candidates = 4;
   int clear_horizon = 1000;
   // The points tried: every `clear_stride`-th of them, then halving the
   // stride around the best so far (1: every point).
