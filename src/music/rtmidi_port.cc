@@ -225,8 +225,13 @@ void RtMidiPort::Close() {
     }
   }
   // A message reaches the receiver in the first cycle that begins after it
-  // was sent; three cycles cover one that had already begun.
-  if (output_->cycles) output_->cycles->Wait(3, std::chrono::milliseconds(500));
+  // was sent; three cycles cover one that had already begun. A cycle lasts
+  // about 20 ms, but on a loaded machine the server may take much longer
+  // between cycles, and closing the port before then loses the messages:
+  // the bound is generous, and stays below the time the program gives its
+  // MIDI device at its end (BackgroundMidiPort::kFinishBound, 2 s). The port
+  // is closed off the window's thread, so nobody waits for it.
+  if (output_->cycles) output_->cycles->Wait(3, std::chrono::milliseconds(1500));
   try {
     output_->out->closePort();
   } catch (...) {
