@@ -204,80 +204,10 @@ TEST(LzwEncoderTest, DataOfAnExactMultipleOfTheBlockSize) {
 // One frame as the encoder is fed: the pixels of each EncodeRow call.
 using Rows = std::vector<Bytes>;
 
-// What the reference encoder wrote and what it saw on the way.
-struct Reference {
-  Bytes data;                     // image data after the first size byte
-  std::size_t code_bytes = 0;     // bytes of codes before the cutting into sub-blocks
-  std::vector<int> start_codes;   // per row: the current code before its first pixel
-  std::vector<bool> starts_full;  // per row: all 4096 codes assigned before its first pixel
-  long last_code_pixel = -1;      // the pixel whose miss assigned code 4095
-};
-
-// The rules one step at a time: the table a std::map from (prefix code,
-// pixel) to code, every code written one bit at a time into bytes filled
-// from bit 0, a size byte 0xFE after every 254 bytes.
-Reference ReferenceEncode(const Rows& rows) {
-  Reference ref;
-  int block = 0;
-  auto put_byte = [&](std::uint8_t b) {
-    ref.data.push_back(b);
-    ++ref.code_bytes;
-    if (++block == 254) {
-      block = 0;
-      ref.data.push_back(0xFE);
-    }
-  };
-  std::uint8_t buffer = 0;
-  int position = 0;
-  int width = 8;
-  auto emit = [&](int code) {
-    for (int b = 0; b < width; ++b) {
-      if ((code >> b) & 1) buffer |= static_cast<std::uint8_t>(1 << position);
-      if (++position == 8) {
-        put_byte(buffer);
-        buffer = 0;
-        position = 0;
-      }
-    }
-  };
-  std::map<std::pair<int, int>, int> table;
-  int next = 130;
-  auto extend = [&](int prefix, int pixel) {
-    if (next < 4096) table[{prefix, pixel}] = next;
-    if (next == 256 || next == 512 || next == 1024 || next == 2048) ++width;
-    if (next < 4096) ++next;
-  };
-  emit(128);
-  int current = -1;
-  long index = 0;
-  for (const Bytes& row : rows) {
-    ref.start_codes.push_back(current);
-    ref.starts_full.push_back(next == 4096);
-    for (std::uint8_t c : row) {
-      if (current < 0) {
-        current = c;
-      } else if (auto found = table.find({current, c}); found != table.end()) {
-        current = found->second;
-      } else {
-        emit(current);
-        const bool last = next == 4095;
-        extend(current, c);
-        if (last) ref.last_code_pixel = index;
-        current = c;
-      }
-      ++index;
-    }
-  }
-  if (current >= 0) {
-    emit(current);
-    extend(current, 0);
-  }
-  emit(129);
-  if (position > 0) put_byte(buffer);
-  while (block++ < 254) ref.data.push_back(0x00);
-  ref.data.push_back(0x00);
-  return ref;
-}
+// The reference: the rules one step at a time (support/gif_stream.h), and
+// what it saw on the way.
+using Reference = test_support::LiteralFrame;
+Reference ReferenceEncode(const Rows& rows) { return test_support::LiteralEncodeRows(rows); }
 
 Bytes EncodeRows(const Rows& rows, LzwEncoder& encoder) {
   MemorySink sink;

@@ -5,16 +5,15 @@
 
 namespace zorella::test_support {
 
-Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes) {
-  Bytes out;
+LiteralFrame LiteralEncodeRows(const std::vector<Bytes>& rows) {
+  LiteralFrame frame;
   int block = 0;
-  std::size_t raw = 0;
   auto put_byte = [&](std::uint8_t b) {
-    out.push_back(b);
-    ++raw;
+    frame.data.push_back(b);
+    ++frame.code_bytes;
     if (++block == 254) {
       block = 0;
-      out.push_back(0xFE);
+      frame.data.push_back(0xFE);
     }
   };
   std::uint8_t buffer = 0;
@@ -39,19 +38,24 @@ Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes
   };
   emit(128);
   int current = -1;
-  for (std::uint8_t c : pixels) {
-    if (current < 0) {
-      current = c;
-      continue;
+  long index = 0;
+  for (const Bytes& row : rows) {
+    frame.start_codes.push_back(current);
+    frame.starts_full.push_back(next == 4096);
+    for (std::uint8_t c : row) {
+      if (current < 0) {
+        current = c;
+      } else if (const auto found = table.find({current, c}); found != table.end()) {
+        current = found->second;
+      } else {
+        emit(current);
+        const bool last = next == 4095;
+        extend(current, c);
+        if (last) frame.last_code_pixel = index;
+        current = c;
+      }
+      ++index;
     }
-    const auto found = table.find({current, c});
-    if (found != table.end()) {
-      current = found->second;
-      continue;
-    }
-    emit(current);
-    extend(current, c);
-    current = c;
   }
   if (current >= 0) {
     emit(current);
@@ -59,10 +63,15 @@ Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes
   }
   emit(129);
   if (position > 0) put_byte(buffer);
-  if (raw_bytes != nullptr) *raw_bytes = raw;
-  for (int i = block; i < 254; ++i) out.push_back(0);
-  out.push_back(0);
-  return out;
+  for (int i = block; i < 254; ++i) frame.data.push_back(0);
+  frame.data.push_back(0);
+  return frame;
+}
+
+Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes) {
+  LiteralFrame frame = LiteralEncodeRows({Bytes(pixels.begin(), pixels.end())});
+  if (raw_bytes != nullptr) *raw_bytes = frame.code_bytes;
+  return std::move(frame.data);
 }
 
 int ExpectedWidth(std::size_t position) {

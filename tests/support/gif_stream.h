@@ -15,10 +15,23 @@
 
 namespace zorella::test_support {
 
+// What the literal encoder wrote for one frame, and what it saw on the way.
+struct LiteralFrame {
+  Bytes data;                     // image data after the first size byte
+  std::size_t code_bytes = 0;     // bytes of codes before the cutting into sub-blocks
+  std::vector<int> start_codes;   // per row: the current code before its first pixel (-1: none)
+  std::vector<bool> starts_full;  // per row: all 4096 codes assigned before its first pixel
+  long last_code_pixel = -1;      // the pixel whose miss assigned code 4095
+};
+
 // The encoder's rules followed one bit and one byte at a time, with a map
-// as code table. Returns the image data after the first size byte:
-// sub-blocks, padding and terminator. `raw_bytes` receives the number of
-// code bytes before the cutting into sub-blocks.
+// as code table (from (prefix code, pixel) to code), fed the frame's rows in
+// turn as the encoder's EncodeRow calls are. The data are the image data
+// after the first size byte: sub-blocks, padding and terminator.
+LiteralFrame LiteralEncodeRows(const std::vector<Bytes>& rows);
+
+// The same for a frame given as one run of pixels; `raw_bytes` receives the
+// number of code bytes before the cutting into sub-blocks.
 Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes = nullptr);
 
 // What DecodeCodeStream found.
