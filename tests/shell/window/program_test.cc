@@ -324,32 +324,56 @@ struct SignalCase {
   friend void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.name; }
 };
 
-class SignalTest : public testing::TestWithParam<SignalCase> {};
+// Each case starts the program over a folder of pictures of its own, brings
+// it to a state, sends the case's signal and looks at what the end left.
+class SignalTest : public testing::TestWithParam<SignalCase> {
+ protected:
+  SignalTest() { fs::create_directories(output_); }
+
+  // Starts the probe with `options` over stored settings of `count` pictures
+  // of size `size`, and waits until its window is shown.
+  void Start(std::vector<std::string> options, const std::string& count = "7",
+             const std::string& size = "300") {
+    StoreSettings(scratch_.path(), output_, count, size);
+    options.insert(options.begin(), kProbe);
+    program_.emplace(options, Environment(scratch_.path(), {"QT_QPA_PLATFORM=offscreen"}),
+                     scratch_.path() / "error.txt");
+    ASSERT_TRUE(program_->WaitForLine("shown", 60s)) << Slurp(scratch_.path() / "error.txt");
+  }
+
+  // Removes the settings file, so that what the end stores shows.
+  void ForgetStoredSettings() {
+    fs::remove(scratch_.path() / "config" / "tavrenol" / "tavrenol.conf");
+  }
+
+  // Sends the case's signal; the program must end by itself with 128 + its
+  // number.
+  void SignalAndExpectTheEnd() {
+    ASSERT_EQ(kill(program_->pid(), GetParam().signal), 0);
+    const std::optional<int> status = program_->Wait(60s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().signal);
+  }
+
+  const TempFolder scratch_{"zorella-program-"};
+  const fs::path output_ = scratch_.path() / "pictures";
+  std::optional<Program> program_;
+};
 
 // On the About screen with the tune playing: the signal stores the settings
 // (the texts as they stood, the position as it was), closes the MIDI device
 // and ends the program with 128 + the signal's number.
 TEST_P(SignalTest, OnTheAboutScreenStoresTheSettingsAndClosesTheDevice) {
-  const TempFolder scratch("zorella-program-");
-  const fs::path output = scratch.path() / "pictures";
-  fs::create_directories(output);
-  StoreSettings(scratch.path(), output);
-  Program program({kProbe, "--record-midi"},
-                  Environment(scratch.path(), {"QT_QPA_PLATFORM=offscreen"}),
-                  scratch.path() / "error.txt");
-  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << Slurp(scratch.path() / "error.txt");
-  program.Tell("about");
-  ASSERT_TRUE(program.WaitForLine("midi open", 60s));
-  ASSERT_TRUE(program.WaitForLine("midi send ", 60s, true));
-  fs::remove(scratch.path() / "config" / "tavrenol" / "tavrenol.conf");
+  ASSERT_NO_FATAL_FAILURE(Start({"--record-midi"}));
+  program_->Tell("about");
+  ASSERT_TRUE(program_->WaitForLine("midi open", 60s));
+  ASSERT_TRUE(program_->WaitForLine("midi send ", 60s, true));
+  ForgetStoredSettings();
 
-  ASSERT_EQ(kill(program.pid(), GetParam().signal), 0);
-  const std::optional<int> status = program.Wait(60s);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().signal);
-  EXPECT_TRUE(program.WaitForLine("midi close", 0ms)) << "the MIDI device was not closed";
-  const std::map<std::string, std::string> stored = StoredValues(scratch.path());
+  ASSERT_NO_FATAL_FAILURE(SignalAndExpectTheEnd());
+  EXPECT_TRUE(program_->WaitForLine("midi close", 0ms)) << "the MIDI device was not closed";
+  const std::map<std::string, std::string> stored = StoredValues(scratch_.path());
   EXPECT_EQ(stored.count("put"), 1u);
   for (const auto& [key, value] : std::map<std::string, std::string>{{"col", "7"},
                                                                      {"px", "300"},
@@ -363,45 +387,23 @@ TEST_P(SignalTest, OnTheAboutScreenStoresTheSettingsAndClosesTheDevice) {
 
 // During a run: the signal leaves no file, and still stores the settings.
 TEST_P(SignalTest, DuringARunLeavesNoFile) {
-  const TempFolder scratch("zorella-program-");
-  const fs::path output = scratch.path() / "pictures";
-  fs::create_directories(output);
-  StoreSettings(scratch.path(), output, "100", "1000");
-  Program program({kProbe, "--record-midi"},
-                  Environment(scratch.path(), {"QT_QPA_PLATFORM=offscreen"}),
-                  scratch.path() / "error.txt");
-  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << Slurp(scratch.path() / "error.txt");
-  fs::remove(scratch.path() / "config" / "tavrenol" / "tavrenol.conf");
-  program.Tell("start");
-  ASSERT_TRUE(program.WaitForLine("running", 60s));
-  ASSERT_EQ(kill(program.pid(), GetParam().signal), 0);
-  const std::optional<int> status = program.Wait(60s);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().signal);
-  EXPECT_TRUE(fs::is_empty(output)) << fs::directory_iterator(output)->path();
-  EXPECT_EQ(StoredValues(scratch.path())["col"], "100");
+  ASSERT_NO_FATAL_FAILURE(Start({"--record-midi"}, "100", "1000"));
+  ForgetStoredSettings();
+  program_->Tell("start");
+  ASSERT_TRUE(program_->WaitForLine("running", 60s));
+  ASSERT_NO_FATAL_FAILURE(SignalAndExpectTheEnd());
+  EXPECT_TRUE(fs::is_empty(output_)) << fs::directory_iterator(output_)->path();
+  EXPECT_EQ(StoredValues(scratch_.path())["col"], "100");
 }
 
 // With the help box open and nobody to press OK.
 TEST_P(SignalTest, DoesNotWaitForAnOpenBox) {
-  const TempFolder scratch("zorella-program-");
-  const fs::path output = scratch.path() / "pictures";
-  fs::create_directories(output);
-  StoreSettings(scratch.path(), output);
-  Program program({kProbe, "--record-midi", "--real-boxes"},
-                  Environment(scratch.path(), {"QT_QPA_PLATFORM=offscreen"}),
-                  scratch.path() / "error.txt");
-  ASSERT_TRUE(program.WaitForLine("shown", 60s)) << Slurp(scratch.path() / "error.txt");
-  fs::remove(scratch.path() / "config" / "tavrenol" / "tavrenol.conf");
-  program.Tell("help");
-  ASSERT_TRUE(program.WaitForLine("help", 60s));
-  ASSERT_EQ(kill(program.pid(), GetParam().signal), 0);
-  const std::optional<int> status = program.Wait(60s);
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 128 + GetParam().signal);
-  EXPECT_EQ(StoredValues(scratch.path())["col"], "7");
+  ASSERT_NO_FATAL_FAILURE(Start({"--record-midi", "--real-boxes"}));
+  ForgetStoredSettings();
+  program_->Tell("help");
+  ASSERT_TRUE(program_->WaitForLine("help", 60s));
+  ASSERT_NO_FATAL_FAILURE(SignalAndExpectTheEnd());
+  EXPECT_EQ(StoredValues(scratch_.path())["col"], "7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
