@@ -48,6 +48,30 @@ bool SameImage(const QPixmap& shown, const QImage& expected) {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// An output folder base/out between the siblings base/aaa and base/zzz, on
+// a drive of the rig's own: the neighbours a folder list would move to when
+// base/out disappears.
+struct Siblings {
+  QDir drive;
+  QString base, out;
+  bool made = false;  // all three folders exist
+};
+
+// Makes the folders, lists the drive in the rig and stores base/out as the
+// output folder.
+Siblings OutputAmongSiblings(WindowRig& rig) {
+  Siblings folders{QDir(rig.folder.path()), {}, {}};
+  folders.made = true;
+  for (const char* name : {"base/aaa", "base/out", "base/zzz"}) {
+    folders.made = folders.drive.mkpath(name) && folders.made;
+  }
+  folders.base = folders.drive.filePath("base");
+  folders.out = folders.drive.filePath("base/out");
+  rig.drive_roots = {"/", folders.drive.path().toStdString()};
+  rig.Store("tem1", "put", Utf8(folders.out));
+  return folders;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -1025,12 +1049,11 @@ void MainWindowTest::CurrentFolderIsInViewAtStartAndAfterAChange() {
 
 void MainWindowTest::VanishedFolderWhileIdleGivesTheParentNotASibling() {
   WindowRig rig;
-  const QDir drive(rig.folder.path());
-  for (const char* name : {"base/aaa", "base/out", "base/zzz"}) QVERIFY(drive.mkpath(name));
-  const QString base = drive.filePath("base");
-  const QString out = drive.filePath("base/out");
-  rig.drive_roots = {"/", drive.path().toStdString()};
-  rig.Store("tem1", "put", Utf8(out));
+  const Siblings folders = OutputAmongSiblings(rig);
+  QVERIFY(folders.made);
+  const QDir& drive = folders.drive;
+  const QString& base = folders.base;
+  const QString& out = folders.out;
   MainWindow& window = rig.Make();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -1057,12 +1080,11 @@ void MainWindowTest::VanishedFolderJustBeforeStartIsRefusedAndNothingWritten() {
   WindowRig rig;
   rig.Store("met1", "ope", "0");
   rig.Store("tem1", "px", "16");
-  const QDir drive(rig.folder.path());
-  for (const char* name : {"base/aaa", "base/out", "base/zzz"}) QVERIFY(drive.mkpath(name));
-  const QString base = drive.filePath("base");
-  const QString out = drive.filePath("base/out");
-  rig.drive_roots = {"/", drive.path().toStdString()};
-  rig.Store("tem1", "put", Utf8(out));
+  const Siblings folders = OutputAmongSiblings(rig);
+  QVERIFY(folders.made);
+  const QDir& drive = folders.drive;
+  const QString& base = folders.base;
+  const QString& out = folders.out;
   MainWindow& window = rig.Make();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
