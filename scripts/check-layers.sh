@@ -4,7 +4,9 @@
 #   - a file of gif/ includes a header of generation/ (the GIF writer takes
 #     rows of colour indexes and a colour table, and knows nothing of
 #     patterns);
-#   - the core (generation/, gif/, music/, platform/, shared/) includes Qt;
+#   - the core (desktop/, generation/, gif/, music/, platform/, shared/)
+#     includes Qt;
+#   - the desktop's background (desktop/) includes the window (shell/);
 #   - the command-line tool (cli/) includes the window or its Qt services
 #     (shell/), or Qt.
 set -eu
@@ -30,7 +32,9 @@ forbid() {
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
 forbid "gif includes the generation subsystem" "gif" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]generation/'
-forbid "the core includes Qt" "generation gif music platform shared" "$qt"
+forbid "the core includes Qt" "desktop generation gif music platform shared" "$qt"
+forbid "the desktop's background includes the window" "desktop" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"

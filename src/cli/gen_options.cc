@@ -96,6 +96,23 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
       name = name.substr(0, equals);
     }
 
+    if (name == "set-wallpaper") {
+      options.set_wallpaper = true;
+      options.picture_option_given = true;
+      if (attached) {
+        options.wallpaper_method = MethodNamed(*attached);
+        if (!options.wallpaper_method) {
+          std::string names;
+          for (const WallpaperMethod method : AllWallpaperMethods()) {
+            names += (names.empty() ? "" : ", ") + std::string(MethodName(method));
+          }
+          return Error("--set-wallpaper=METHOD takes one of " + names + ", not \"" +
+                       std::string(*attached) + "\"");
+        }
+      }
+      continue;
+    }
+
     // Options without a value.
     bool* flag = nullptr;
     if (name == "mobile") flag = &options.mobile;
@@ -247,6 +264,13 @@ std::string GenHelpText() {
          "  --instruments SOL,FON,BAS\n"
          "                   with --midi: the instrument counters, each 0 to 255\n"
          "                   (default 0,0,0)\n"
+         "  --set-wallpaper[=METHOD]\n"
+         "                   make the complete picture the background of the running\n"
+         "                   desktop session (found from XDG_CURRENT_DESKTOP, then\n"
+         "                   SWAYSOCK, HYPRLAND_INSTANCE_SIGNATURE, WAYLAND_DISPLAY,\n"
+         "                   DISPLAY); METHOD forces one of gnome, cinnamon, mate,\n"
+         "                   plasma, xfce, sway, swaybg, hyprpaper, xwallpaper, feh,\n"
+         "                   portal. A square picture tiles, any other fills the screen\n"
          "  --help           show this text\n"
          "  --version        show the version\n"
          "\n"
@@ -258,7 +282,10 @@ std::string GenHelpText() {
          "  2  wrong input: an unknown option, a value out of range, an output folder\n"
          "     that does not exist or cannot be used; nothing was touched\n"
          "  3  the file is complete under its name, but standard output could not take\n"
-         "     its path (closed, full, a closed pipe); the message names the file\n";
+         "     its path (closed, full, a closed pipe); the message names the file\n"
+         "  4  with --set-wallpaper: the file is complete under its name and its path is\n"
+         "     printed, but no method could make it the background; one line says which\n"
+         "     desktop was found and what is missing\n";
 }
 
 std::string GenVersionText() {

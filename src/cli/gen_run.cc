@@ -382,6 +382,18 @@ std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
   return checked;
 }
 
+// --set-wallpaper: true when the picture is the background now; otherwise
+// one line says why not.
+bool SetBackground(const std::string& path, const GenOptions& options, GenEnvironment& env) {
+  SpawnProcessRunner spawn;
+  const WallpaperOutcome outcome =
+      SetWallpaper(path, options.wallpaper_method,
+                   env.environment ? env.environment : ProcessEnvironment(),
+                   env.processes != nullptr ? *env.processes : spawn);
+  if (!outcome.set) Say(env, "the picture is not the background: " + outcome.problem);
+  return outcome.set;
+}
+
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const auto checked = CheckPicture(options);
   if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
@@ -417,14 +429,16 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;
+  const bool background = !options.set_wallpaper || SetBackground(written.path, options, env);
   // The parameters as the run leaves them, as the window keeps them for its
   // repeat: an animation has drawn with wave index 0 and stored 0.
-  return PrintResult({.path = written.path,
+  const int printed = PrintResult({.path = written.path,
                       .code = FormatPatternCode(parameters),
                       .count = settings.picture_count,
                       .geometry = settings.geometry,
                       .bytes = written.bytes},
                      options, "the picture", env);
+  return printed == kExitDone && !background ? kExitNotBackground : printed;
 }
 
 // The About screen's tune with the instruments that the three counter

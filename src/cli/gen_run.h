@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "desktop/process_runner.h"
+#include "desktop/wallpaper.h"
 #include "generation/random_source.h"
 #include "platform/file_system.h"
 
@@ -15,6 +17,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotWritten = 1;  // existing target, write failure, interruption
 inline constexpr int kExitBadInput = 2;    // usage or input error; nothing was touched
 inline constexpr int kExitNotPrinted = 3;  // the file is saved, but its path could not be printed
+inline constexpr int kExitNotBackground = 4;  // saved and printed, but not made the background
 
 // How many names a folder run tries at the final no-replace link before it
 // gives up. Each name taken there was taken by another writer in the moment
@@ -53,6 +56,10 @@ struct GenEnvironment {
   int cores = 1;                 // the default of --jobs
   // Set (from a signal handler, say) to abandon the run; may be null.
   const std::atomic<bool>* interrupted = nullptr;
+  // What --set-wallpaper runs its commands with and reads the session from;
+  // null: SpawnProcessRunner and the process's environment.
+  ProcessRunner* processes = nullptr;
+  EnvironmentLookup environment = {};
 };
 
 // Runs zorella-gen with the arguments after the program name and returns
@@ -63,6 +70,9 @@ struct GenEnvironment {
 //   each ended by a line feed, by a NUL with --print0, or one JSON line.
 // - kExitNotPrinted: the file is complete under its name, but env.out
 //   refused the result; one message on env.err names the file.
+// - kExitNotBackground: with --set-wallpaper, the picture is complete under
+//   its name and printed, but no method made it the background; one line
+//   on env.err says which session was found and what is missing.
 // - kExitNotWritten, kExitBadInput: no file has been created or changed.
 //   One message on env.err says why. A failed --help or --version is
 //   kExitNotWritten.
