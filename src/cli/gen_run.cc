@@ -386,10 +386,9 @@ std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
 // one line says why not.
 bool SetBackground(const std::string& path, const GenOptions& options, GenEnvironment& env) {
   SpawnProcessRunner spawn;
-  const WallpaperOutcome outcome =
-      SetWallpaper(path, options.wallpaper_method,
-                   env.environment ? env.environment : ProcessEnvironment(),
-                   env.processes != nullptr ? *env.processes : spawn);
+  const WallpaperOutcome outcome = SetWallpaper(
+      path, options.wallpaper_method, env.environment ? env.environment : ProcessEnvironment(),
+      env.processes != nullptr ? *env.processes : spawn);
   if (!outcome.set) Say(env, "the picture is not the background: " + outcome.problem);
   return outcome.set;
 }
@@ -433,11 +432,11 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   // The parameters as the run leaves them, as the window keeps them for its
   // repeat: an animation has drawn with wave index 0 and stored 0.
   const int printed = PrintResult({.path = written.path,
-                      .code = FormatPatternCode(parameters),
-                      .count = settings.picture_count,
-                      .geometry = settings.geometry,
-                      .bytes = written.bytes},
-                     options, "the picture", env);
+                                   .code = FormatPatternCode(parameters),
+                                   .count = settings.picture_count,
+                                   .geometry = settings.geometry,
+                                   .bytes = written.bytes},
+                                  options, "the picture", env);
   return printed == kExitDone && !background ? kExitNotBackground : printed;
 }
 

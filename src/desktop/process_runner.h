@@ -8,11 +8,11 @@ namespace zorella {
 
 // What a finished command left behind.
 struct ProcessResult {
-  bool started = false;  // false: the program could not be started at all
-  int exit_code = -1;    // the exit status; -1 when it died of a signal or was stopped
+  bool started = false;    // false: the program could not be started at all
+  int exit_code = -1;      // the exit status; -1 when it died of a signal or was stopped
   bool timed_out = false;  // stopped after the runner's time limit
-  std::string out;       // everything it wrote on standard output
-  std::string err;       // everything it wrote on standard error
+  std::string out = {};    // everything it wrote on standard output
+  std::string err = {};    // everything it wrote on standard error
 };
 
 // Runs other programs with an argument vector, never through a shell, so no

@@ -99,8 +99,7 @@ std::variant<std::vector<std::string>, std::string> SchemaKeys(ProcessRunner& ru
 // A background in gsettings: the picture keys, each set when the schema
 // has it (the first must be there), and the fill in `picture-options`.
 Reason SetThroughGsettings(const Request& request, const std::string& schema,
-                           const std::vector<std::string>& picture_keys,
-                           const std::string& value) {
+                           const std::vector<std::string>& picture_keys, const std::string& value) {
   if (!request.runner.Installed("gsettings")) return NotInstalled("gsettings");
   auto listed = SchemaKeys(request.runner, schema);
   if (const std::string* reason = std::get_if<std::string>(&listed)) return *reason;
@@ -150,17 +149,16 @@ Reason SetPlasma(const Request& request) {
                     "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", "string:" + script});
   }
   if (request.runner.Installed("gdbus")) {
-    return RunStep(request.runner,
-                   {"gdbus", "call", "--session", "--dest", "org.kde.plasmashell",
-                    "--object-path", "/PlasmaShell", "--method",
-                    "org.kde.PlasmaShell.evaluateScript", *GVariantString(script)});
+    return RunStep(request.runner, {"gdbus", "call", "--session", "--dest", "org.kde.plasmashell",
+                                    "--object-path", "/PlasmaShell", "--method",
+                                    "org.kde.PlasmaShell.evaluateScript", *GVariantString(script)});
   }
   return "neither dbus-send nor gdbus is installed";
 }
 
 // One backdrop of xfdesktop: "/backdrop/screen0/monitorHDMI-1/workspace2".
 struct Backdrop {
-  std::string monitor;  // "/backdrop/screen0/monitorHDMI-1"
+  std::string monitor;    // "/backdrop/screen0/monitorHDMI-1"
   std::string workspace;  // "workspace2"
 };
 
@@ -177,7 +175,8 @@ std::optional<Backdrop> BackdropOf(std::string_view property) {
     return std::nullopt;
   }
   const std::size_t workspace_end = property.find('/', monitor_end + 1);
-  const std::string_view workspace = property.substr(monitor_end + 1, workspace_end - monitor_end - 1);
+  const std::string_view workspace =
+      property.substr(monitor_end + 1, workspace_end - monitor_end - 1);
   if (workspace_end == std::string_view::npos || !workspace.starts_with("workspace") ||
       workspace.size() == 9 ||
       workspace.substr(9).find_first_not_of("0123456789") != std::string_view::npos) {
@@ -216,8 +215,8 @@ Reason SetXfce(const Request& request) {
   }
   if (monitors.empty()) return "xfce4-desktop lists no monitor under /backdrop";
   ProcessResult counted;
-  if (!RunStep(request.runner,
-               {"xfconf-query", "-c", "xfwm4", "-p", "/general/workspace_count"}, &counted)) {
+  if (!RunStep(request.runner, {"xfconf-query", "-c", "xfwm4", "-p", "/general/workspace_count"},
+               &counted)) {
     const int count = std::atoi(counted.out.c_str());
     for (int k = 0; k < count && k < 1000; ++k) add(workspaces, "workspace" + std::to_string(k));
   }
@@ -304,24 +303,26 @@ Reason SetHyprpaper(const Request& request) {
 
 Reason SetXwallpaper(const Request& request) {
   if (!request.runner.Installed("xwallpaper")) return NotInstalled("xwallpaper");
-  return RunStep(request.runner, {"xwallpaper", request.mode == FillMode::kTile ? "--tile" : "--zoom",
-                                  request.path});
+  return RunStep(
+      request.runner,
+      {"xwallpaper", request.mode == FillMode::kTile ? "--tile" : "--zoom", request.path});
 }
 
 Reason SetFeh(const Request& request) {
   if (!request.runner.Installed("feh")) return NotInstalled("feh");
-  return RunStep(request.runner, {"feh", request.mode == FillMode::kTile ? "--bg-tile" : "--bg-fill",
-                                  request.path});
+  return RunStep(
+      request.runner,
+      {"feh", request.mode == FillMode::kTile ? "--bg-tile" : "--bg-fill", request.path});
 }
 
 Reason SetPortal(const Request& request) {
   if (!request.runner.Installed("gdbus")) return NotInstalled("gdbus");
-  return RunStep(request.runner,
-                 {"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
-                  "--object-path", "/org/freedesktop/portal/desktop", "--method",
-                  "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "''",
-                  *GVariantString(request.uri),
-                  "{'show-preview': <false>, 'set-on': <'background'>}"});
+  return RunStep(
+      request.runner,
+      {"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+       "/org/freedesktop/portal/desktop", "--method",
+       "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "''", *GVariantString(request.uri),
+       "{'show-preview': <false>, 'set-on': <'background'>}"});
 }
 
 // The formats each method's drawer reads: GIF through gdk-pixbuf, Qt or
