@@ -11,7 +11,7 @@ PACKAGES="
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool openbox x11-xserver-utils
   weston qt6-wayland libxcb1-dev
   stress-ng
