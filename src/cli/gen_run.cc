@@ -24,7 +24,7 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 
 namespace zorella {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/gen_run.h"
-#include "generation/random_source.h"
 #include "platform/file_sink.h"
+#include "platform/random_source.h"
 
 namespace {
 

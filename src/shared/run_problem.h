@@ -6,7 +6,7 @@ namespace zorella {
 
 // Why a run did not write its picture, as a value. The core only says what
 // happened; each front end turns it into its own text (the window's boxes
-// with window_texts.h's MessageFor, zorella-gen's lines on standard error).
+// with run_messages.h's MessageFor, zorella-gen's lines on standard error).
 enum class RunProblemKind {
   // The input, checked in this order.
   kTooManyPictures,  // count above kMaxPictureCount

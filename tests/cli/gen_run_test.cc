@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "cli/string_output.h"
-#include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "platform/random_source.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
 

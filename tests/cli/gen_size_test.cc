@@ -10,7 +10,7 @@
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 #include "support/case_names.h"
 #include "support/gif_stream.h"
 #include "support/reference_synthesis.h"

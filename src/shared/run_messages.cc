@@ -1,4 +1,4 @@
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 
 namespace zorella {
 namespace {
@@ -26,10 +26,6 @@ std::string_view FileProblemLine(RunProblemKind kind) {
 }
 
 }  // namespace
-
-std::string WindowHelpText() {
-  return Joined(std::vector<std::string>(kHelpLines.begin(), kHelpLines.end()), "\r\n");
-}
 
 std::string_view ProblemTitle(const RunProblem& problem) {
   switch (problem.kind) {
@@ -76,13 +72,5 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
 RunMessage MessageFor(const RunProblem& problem) {
   return RunMessage{std::string(ProblemTitle(problem)), Joined(ProblemLines(problem), "\r\n")};
 }
-
-RunMessage ExistingFileMessage(std::string_view path) {
-  return MessageFor({RunProblemKind::kExistingFile, std::string(path), {}});
-}
-
-RunMessage StoppedMessage() { return MessageFor({RunProblemKind::kStopped, {}, {}}); }
-
-RunMessage ClosedMessage() { return MessageFor({RunProblemKind::kClosed, {}, {}}); }
 
 }  // namespace zorella
