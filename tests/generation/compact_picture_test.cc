@@ -1,7 +1,6 @@
 #include "generation/compact_picture.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,8 +85,8 @@ TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
     const test_support::FrameBlocks& frame = compact.frames[f];
     EXPECT_EQ(frame.head_offset, at) << "frame " << f + 1;
     // The graphic control extension, the image descriptor, the minimum code size.
-    EXPECT_TRUE(std::equal(frame.head.begin(), frame.head.begin() + 19,
-                           normal.frames[f].head.begin()))
+    EXPECT_TRUE(
+        std::equal(frame.head.begin(), frame.head.begin() + 19, normal.frames[f].head.begin()))
         << "frame " << f + 1;
     const std::span<const std::uint8_t> data(files.compact.data() + frame.head_offset + 19,
                                              frame.length - 19);
@@ -187,9 +186,9 @@ TEST(CompactPictureTest, PillowReadsTheSameFrames) {
     WriteBytes(folder.file("normal.gif"), files.normal);
     WriteBytes(folder.file("compact.gif"), files.compact);
     // The system's Python, the one the Debian package of Pillow serves.
-    const std::string out = CommandOutput("/usr/bin/python3 '" + folder.file("frames.py") + "' '" +
-                                folder.file("normal.gif") + "' '" + folder.file("compact.gif") +
-                                "' 2>&1");
+    const std::string out =
+        CommandOutput("/usr/bin/python3 '" + folder.file("frames.py") + "' '" +
+                      folder.file("normal.gif") + "' '" + folder.file("compact.gif") + "' 2>&1");
     const std::string n = std::to_string(c.count);
     EXPECT_EQ(out, n + " " + n + " 0\n") << c.name;
   }
@@ -221,17 +220,19 @@ TEST(CompactPictureTest, ChromiumShowsTheSamePicture) {
                             "background: #000 } img { display: block }</style></head><body>"
                             "<img src=\"compact.gif\"></body></html>");
     const std::string size = std::to_string(c.size);
-    std::string command = "timeout 120 chromium --headless --disable-gpu --no-first-run "
-                          "--disable-background-networking --disable-component-update "
-                          "--disable-sync --hide-scrollbars --force-device-scale-factor=1 "
-                          "--user-data-dir='" + folder.file("profile") + "' --window-size=" +
-                          size + "," + size + " --screenshot='" + folder.file("shot.png") + "'";
+    std::string command =
+        "timeout 120 chromium --headless --disable-gpu --no-first-run "
+        "--disable-background-networking --disable-component-update "
+        "--disable-sync --hide-scrollbars --force-device-scale-factor=1 "
+        "--user-data-dir='" +
+        folder.file("profile") + "' --window-size=" + size + "," + size + " --screenshot='" +
+        folder.file("shot.png") + "'";
     if (::geteuid() == 0) command += " --no-sandbox";
     command += " 'file://" + folder.file("page.html") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << c.name << ": chromium failed";
-    const std::string out = CommandOutput("/usr/bin/python3 '" + folder.file("match.py") + "' '" +
-                                          folder.file("shot.png") + "' '" +
-                                          folder.file("normal.gif") + "' 2>&1");
+    const std::string out =
+        CommandOutput("/usr/bin/python3 '" + folder.file("match.py") + "' '" +
+                      folder.file("shot.png") + "' '" + folder.file("normal.gif") + "' 2>&1");
     EXPECT_NE(out, "[]\n") << c.name << ": the screenshot is none of the frames";
     EXPECT_TRUE(out.starts_with("[") && out != "[]\n") << c.name << ": " << out;
   }

@@ -360,10 +360,10 @@ std::vector<FullTableCase> FullTableCases() {
                               {"FullAtSecondPixelOfNextRow", -2}}) {
     cases.push_back(
         {name,
-         [offset] {
+         [offset = offset] {
            return std::vector<Rows>{FullAroundRowEnd(offset, 3), FullAroundRowEnd(offset, 4)};
          },
-         [offset](const std::vector<Reference>& refs) {
+         [offset = offset](const std::vector<Reference>& refs) {
            for (const Reference& ref : refs) {
              // Row 1 starts with the full table when the last code
              // was assigned in row 0.
@@ -376,7 +376,7 @@ std::vector<FullTableCase> FullTableCases() {
                               {"CodeBytesFillWholeBlocks", 0},
                               {"CodeBytesOnePastBlockEnd", 1}}) {
     cases.push_back({name,
-                     [offset] {
+                     [offset = offset] {
                        return std::vector<Rows>{CodeBytesAroundBlockEnd(offset, 5),
                                                 CodeBytesAroundBlockEnd(offset, 6)};
                      },
