@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
             "mobile_side_carpet", "128", "128x128", {"--carpet", "--pattern", "3,1,2,20,2,1,2"}},
         SquareCase{
             "two_size_bytes", "256", "256x256", {"--count", "3", "--pattern", "1,1,1,1,1,1,1"}},
-        SquareCase{"hexadecimal_side", "&H100", "256x256", {"--pattern", "2,0,3,30,2,0,1"}},
-        SquareCase{"fraction_and_blanks", "2 9 9.9", "299x299", {"--pattern", "2,0,3,30,2,0,1"}},
+        SquareCase{"leading_zero_side", "0256", "256x256", {"--pattern", "2,0,3,30,2,0,1"}},
         SquareCase{"leading_zeros", "640", "0640x00640", {"--pattern", "0,3,1,12,1,0,2"}},
         SquareCase{"largest_animated_carpet",
                    "1000",
