@@ -1,5 +1,7 @@
 #include "shared/run_messages.h"
 
+#include <vector>
+
 namespace zorella {
 namespace {
 
@@ -24,8 +26,6 @@ std::string_view FileProblemLine(RunProblemKind kind) {
       return kCannotSaveLine;
   }
 }
-
-}  // namespace
 
 std::string_view ProblemTitle(const RunProblem& problem) {
   switch (problem.kind) {
@@ -68,6 +68,8 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
   return {std::string(FileProblemLine(problem.kind)), problem.path + ".",
           std::string(kNotSavedLine), "(" + problem.detail + ")"};
 }
+
+}  // namespace
 
 RunMessage MessageFor(const RunProblem& problem) {
   return RunMessage{std::string(ProblemTitle(problem)), Joined(ProblemLines(problem), "\r\n")};

@@ -2,16 +2,15 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "shared/run_problem.h"
 
 namespace zorella {
 
-// The run's messages: why a run wrote no file (a RunProblem), in the words
-// that the window and zorella-gen share. UTF-8. The window's boxes join the
-// lines with CR LF (MessageFor); zorella-gen shows the same lines
-// (ProblemLines) one to a terminal line.
+// The run's messages: why a run of the start button wrote no file (a
+// RunProblem, which the core reports), in the words of the window's boxes
+// (MessageFor). UTF-8. They are here rather than with the window because
+// the plain C++ doubles of the window (tests/support) show them too.
 
 // A message box for the user: this title and text (the icon and the one OK
 // button are the box's business). Texts of two lines are joined with "\r\n".
@@ -45,20 +44,14 @@ inline constexpr std::string_view kCannotWriteLine = "Не удалось зап
 inline constexpr std::string_view kDiskFullLine = "Не хватает места на диске для файла :";
 inline constexpr std::string_view kCannotSaveLine = "Не удалось сохранить файл :";
 
-// The title of the box for `problem`.
-std::string_view ProblemTitle(const RunProblem& problem);
-
-// The lines of the box for `problem`:
-//   input problems: the one line of the check that failed;
-//   kExistingFile:  kExistingFileLine, then path + ".";
-//   kStopped:       kStoppedLine, kNotSavedLine;
-//   kClosed:        kClosedLine, kNotSavedLine;
+// The window's box for `problem`: its title, and its lines joined with
+// CR LF:
+//   input problems: the one line of the check that failed (kInputErrorTitle);
+//   kExistingFile:  kExistingFileLine, then path + "." (kExistingFileTitle);
+//   kStopped:       kStoppedLine, kNotSavedLine (kStoppedTitle);
+//   kClosed:        kClosedLine, kNotSavedLine (kClosedTitle);
 //   file problems:  the problem's line, path + ".", kNotSavedLine,
-//                   "(" + detail + ")".
-std::vector<std::string> ProblemLines(const RunProblem& problem);
-
-// The window's box for `problem`: ProblemTitle, ProblemLines joined with
-// CR LF.
+//                   "(" + detail + ")" (kExistingFileTitle).
 RunMessage MessageFor(const RunProblem& problem);
 
 }  // namespace zorella

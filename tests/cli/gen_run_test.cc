@@ -78,8 +78,9 @@ TEST_P(FinalLinkTest, TheTriesAreBoundedAndTheLastOneIsNamed) {
   const RunResult run = RunBlind({"--size", "10", "--output", folder}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" +
-                         JoinPath(folder, PictureName(kMaxNameAttempts)) + ".\n");
+  EXPECT_EQ(run.err, "zorella-gen: the output \"" +
+                         JoinPath(folder, PictureName(kMaxNameAttempts)) +
+                         "\" already exists and is left as it is\n");
   EXPECT_EQ(Entries(folder_.path()).size(), static_cast<std::size_t>(kMaxNameAttempts));
 }
 
@@ -89,7 +90,8 @@ TEST_P(FinalLinkTest, AnExplicitPathIsNeverMovedToAnotherName) {
   WriteText(target, "kept");
   const RunResult run = RunBlind({"--size", "10", "--output", target}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" + target + ".\n");
+  EXPECT_EQ(run.err,
+            "zorella-gen: the output \"" + target + "\" already exists and is left as it is\n");
   EXPECT_EQ(Slurp(target), "kept");
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"mine.gif"});
 }
