@@ -8,7 +8,8 @@
 #     includes Qt;
 #   - the desktop's background (desktop/) includes the window (shell/);
 #   - the command-line tool (cli/) includes the window or its Qt services
-#     (shell/), or Qt.
+#     (shell/), or Qt, or the GIF writer (gif/: pictures are made through
+#     the picture writer of generation/).
 set -eu
 src=${1:-src}
 status=0
@@ -38,4 +39,6 @@ forbid "the desktop's background includes the window" "desktop" \
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"
+forbid "the command-line tool includes the GIF writer" "cli" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]gif/'
 exit $status

@@ -44,4 +44,6 @@ echo '#include <QProcess>' >> "$tree/src/desktop/wallpaper.h"
 expect_refused "the desktop's background including Qt"
 echo '#include "shell/services/message_box.h"' >> "$tree/src/desktop/wallpaper.h"
 expect_refused "the desktop's background including a window service"
+echo '#include "gif/compact_encoder.h"' >> "$tree/src/cli/parallel_picture.cc"
+expect_refused "the command-line tool including the GIF writer"
 echo 'ok'
