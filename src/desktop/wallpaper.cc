@@ -1,5 +1,7 @@
 #include "desktop/wallpaper.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -255,16 +257,37 @@ bool SwayTakes(std::string_view path) {
   return true;
 }
 
+// A name that sway reads as it stands for the picture at `path`: `path`
+// itself, or a link to it in the user's runtime folder (the session's
+// own, gone at logout), replaced at once. Nothing when neither works.
+std::optional<std::string> SwayName(const Request& request) {
+  if (SwayTakes(request.path)) return request.path;
+  const std::optional<std::string> runtime = request.environment("XDG_RUNTIME_DIR");
+  if (!runtime || runtime->empty() || runtime->front() != '/') return std::nullopt;
+  const std::string link = *runtime + "/zorella-background" +
+                           (request.facts.format == PictureFormat::kPng ? ".png" : ".gif");
+  const std::string fresh = *runtime + "/.zorella-background-" + std::to_string(::getpid());
+  if (!SwayTakes(link)) return std::nullopt;
+  ::unlink(fresh.c_str());
+  if (::symlink(request.path.c_str(), fresh.c_str()) != 0) return std::nullopt;
+  if (::rename(fresh.c_str(), link.c_str()) != 0) {
+    ::unlink(fresh.c_str());
+    return std::nullopt;
+  }
+  return link;
+}
+
 Reason SetSway(const Request& request) {
   if (!request.runner.Installed("swaymsg")) return NotInstalled("swaymsg");
-  if (!SwayTakes(request.path)) {
+  const std::optional<std::string> name = SwayName(request);
+  if (!name) {
     return "sway would not read the file name as it stands (it holds a quote, a double blank "
-           "or a character of the shell)";
+           "or a character of the shell), and XDG_RUNTIME_DIR has no room for a link to it";
   }
   const std::string mode = request.mode == FillMode::kTile ? "tile" : "fill";
   ProcessResult ran;
   Reason failed =
-      RunStep(request.runner, {"swaymsg", "output * bg \"" + request.path + "\" " + mode}, &ran);
+      RunStep(request.runner, {"swaymsg", "output * bg \"" + *name + "\" " + mode}, &ran);
   // swaymsg answers in JSON on standard output: {"success": false, "error": "..."}.
   constexpr std::string_view kError = "\"error\": \"";
   if (const std::size_t at = ran.out.find(kError); failed && at != std::string::npos) {

@@ -54,7 +54,7 @@ enum class WallpaperMethod {
   kMate,        // gsettings org.mate.background
   kPlasma,      // the Plasma shell's evaluateScript over D-Bus
   kXfce,        // xfconf-query, channel xfce4-desktop
-  kSway,        // swaymsg output * bg
+  kSway,        // swaymsg output * bg (a name sway misreads through a link)
   kSwaybg,      // swaybg, left running
   kHyprpaper,   // hyprctl hyprpaper
   kXwallpaper,  // xwallpaper on the X root window

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,25 +209,34 @@ TEST_F(SetWallpaperTest, XfceSetsEveryMonitorAndWorkspaceCreatingWhatIsMissing) 
   EXPECT_EQ(runner_.runs, expected);
 }
 
-TEST_F(SetWallpaperTest, SwayTakesPlainNamesAndLeavesTheOthersToSwaybg) {
+TEST_F(SetWallpaperTest, SwayReadsPlainNamesAndALinkForTheOthers) {
   runner_.installed = {"swaymsg", "swaybg"};
   const std::string plain = Picture("Фон 1,2.gif", PictureFormat::kGif, 300, 200);
   EXPECT_TRUE(Set(plain, {{"SWAYSOCK", "/run/s"}, {"WAYLAND_DISPLAY", "wayland-1"}}).set);
   EXPECT_EQ(runner_.runs, (std::vector<Argv>{{"swaymsg", "output * bg \"" + plain + "\" fill"}}));
-  EXPECT_TRUE(runner_.starts.empty());
 
-  runner_.runs.clear();
+  TempFolder runtime;
+  const std::string link = runtime.file("zorella-background.gif");
   for (const std::string name : {"a\"b.gif", "$HOME.gif", "$(id).gif", "a;b.gif", "a\\b.gif",
                                  "a  b.gif", "`id`.gif", "a'b.gif", "a\nb.gif"}) {
+    runner_.runs.clear();
     const std::string hostile = Picture(name, PictureFormat::kGif, 64, 64);
-    const WallpaperOutcome outcome =
-        Set(hostile, {{"SWAYSOCK", "/run/s"}, {"WAYLAND_DISPLAY", "wayland-1"}});
-    EXPECT_TRUE(outcome.set) << name;
-    EXPECT_EQ(outcome.method, WallpaperMethod::kSwaybg) << name;
-    ASSERT_FALSE(runner_.starts.empty());
-    EXPECT_EQ(runner_.starts.back(), (Argv{"swaybg", "-o", "*", "-i", hostile, "-m", "tile"}));
+    const WallpaperOutcome outcome = Set(hostile, {{"SWAYSOCK", "/run/s"},
+                                                   {"WAYLAND_DISPLAY", "wayland-1"},
+                                                   {"XDG_RUNTIME_DIR", runtime.str()}});
+    EXPECT_EQ(outcome.method, WallpaperMethod::kSway) << name;
+    EXPECT_EQ(runner_.runs, (std::vector<Argv>{{"swaymsg", "output * bg \"" + link + "\" tile"}}));
+    EXPECT_EQ(std::filesystem::read_symlink(link), hostile);
+    EXPECT_EQ(runtime.Entries(), std::vector<std::string>{"zorella-background.gif"});
   }
+  // Without a runtime folder such a name goes to swaybg as it stands.
+  runner_.runs.clear();
+  const std::string hostile = folder_.file("$(id).gif");
+  EXPECT_EQ(Set(hostile, {{"SWAYSOCK", "/run/s"}, {"WAYLAND_DISPLAY", "wayland-1"}}).method,
+            WallpaperMethod::kSwaybg);
   EXPECT_TRUE(runner_.runs.empty());
+  EXPECT_EQ(runner_.starts,
+            (std::vector<Argv>{{"swaybg", "-o", "*", "-i", hostile, "-m", "tile"}}));
 }
 
 TEST_F(SetWallpaperTest, SwaysOwnErrorIsTold) {
