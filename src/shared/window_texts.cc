@@ -1,5 +1,7 @@
 #include "shared/window_texts.h"
 
+#include <cerrno>
+
 namespace zorella {
 namespace {
 
@@ -69,8 +71,33 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
     case RunProblemKind::kCannotSave:
       break;
   }
-  return {std::string(FileProblemLine(problem.kind)), problem.path + ".",
-          std::string(kNotSavedLine), "(" + problem.detail + ")"};
+  std::vector<std::string> lines = {std::string(FileProblemLine(problem.kind)), problem.path + ".",
+                                    std::string(kNotSavedLine)};
+  const std::string_view reason = SystemErrorReason(problem.system_error);
+  if (!reason.empty()) lines.push_back("(" + std::string(reason) + ")");
+  return lines;
+}
+
+std::string_view SystemErrorReason(int system_error) {
+  switch (system_error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "нет такого файла или папки";
+    case EACCES:
+    case EPERM:
+      return "нет прав доступа";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "на диске не осталось места";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    default:
+      return {};
+  }
 }
 
 RunMessage MessageFor(const RunProblem& problem) {

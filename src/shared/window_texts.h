@@ -115,8 +115,15 @@ std::string_view ProblemTitle(const RunProblem& problem);
 //   kStopped:       kStoppedLine, kNotSavedLine;
 //   kClosed:        kClosedLine, kNotSavedLine;
 //   file problems:  the problem's line, path + ".", kNotSavedLine,
-//                   "(" + detail + ")".
+//                   "(" + SystemErrorReason(system_error) + ")" when
+//                   that reason is known, else nothing more.
 std::vector<std::string> ProblemLines(const RunProblem& problem);
+
+// The reason of a system error in the window's language, for the errors a
+// user meets with a picture's folder: no such file or folder, no permission,
+// no space left, a read-only file system, a name too long. Empty for any
+// other error (the box then gives no reason rather than a foreign one).
+std::string_view SystemErrorReason(int system_error);
 
 // The window's box for `problem`: ProblemTitle, ProblemLines joined with
 // CR LF.

@@ -42,3 +42,16 @@ endif()
 add_test(NAME desktop_files_install
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_install_test.sh ${PROJECT_BINARY_DIR}
     ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR})
+
+# Every kind of box over the window on X servers of their own under openbox:
+# on the screen at every size and scale, and idle while it waits.
+add_executable(box_screens_test ${CMAKE_CURRENT_LIST_DIR}/box_screens_test.cc)
+target_link_libraries(box_screens_test PRIVATE zorella_window_rig Qt6::Test)
+if(XVFB AND XAUTH)
+  foreach(mode placement cpu)
+    add_test(NAME boxes_under_xvfb_${mode}
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/boxes_xvfb_test.sh $<TARGET_FILE:box_screens_test>
+        ${PROJECT_BINARY_DIR}/screenshots/boxes ${mode})
+    set_tests_properties(boxes_under_xvfb_${mode} PROPERTIES TIMEOUT 240)
+  endforeach()
+endif()
