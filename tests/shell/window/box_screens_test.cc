@@ -7,6 +7,8 @@
 // while the process's processor time is measured: a box waiting for the user
 // costs next to nothing. A photograph of the screen with each box goes into
 // the folder named by ZORELLA_SCREENSHOT_DIR.
+#include <xcb/xcb.h>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include "shared/window_texts.h"
 #include "shell/services/completion_message.h"
@@ -39,6 +42,36 @@ QString Rect(const QRect& rect) {
       .arg(rect.y())
       .arg(rect.width())
       .arg(rect.height());
+}
+
+// The frame the window manager put around `window`, as it told the window
+// in its _NET_FRAME_EXTENTS property (left, right, top, bottom, in the
+// server's pixels); none while it has not.
+std::optional<QMargins> FrameExtents(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return std::nullopt;
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
+                       XCB_ATOM_CARDINAL, 0, 4),
+      nullptr);
+  free(atom);
+  std::optional<QMargins> extents;
+  if (property != nullptr && property->format == 32 &&
+      xcb_get_property_value_length(property) == 16) {
+    const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(property));
+    const qreal scale = window.devicePixelRatioF();
+    extents = QMargins(qCeil(value[0] / scale), qCeil(value[2] / scale), qCeil(value[1] / scale),
+                       qCeil(value[3] / scale));
+    if (extents->isNull()) extents.reset();
+  }
+  free(property);
+  return extents;
 }
 
 // What a shown box was seen as.
@@ -66,9 +99,16 @@ class WatchedBoxes final : public MessageBoxes {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
-      const QRect frame = box->frameGeometry();
-      const QRect screen = box->screen()->availableGeometry();
+      // The frame as Qt knows it, else as the window manager told it.
+      QRect frame = box->frameGeometry();
       seen.framed = frame != box->geometry();
+      if (!seen.framed) {
+        if (const std::optional<QMargins> extents = FrameExtents(*box)) {
+          frame = box->geometry().marginsAdded(*extents);
+          seen.framed = true;
+        }
+      }
+      const QRect screen = box->screen()->availableGeometry();
       seen.where = QStringLiteral("box %1 on %2").arg(Rect(frame), Rect(screen));
       seen.on_screen = screen.contains(frame);
       if (QPushButton* button = box->defaultButton()) {
