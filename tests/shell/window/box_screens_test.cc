@@ -19,9 +19,11 @@
 #include <functional>
 #include <optional>
 
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/qt_message_boxes.h"
+#include "shell/window/window_texts.h"
+#include "support/run_messages.h"
 #include "window_test_support.h"
 
 using namespace zorella;

@@ -1,6 +1,7 @@
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace zorella {
 namespace {
@@ -25,12 +26,6 @@ std::string_view FileProblemLine(RunProblemKind kind) {
     default:
       return kCannotSaveLine;
   }
-}
-
-}  // namespace
-
-std::string WindowHelpText() {
-  return Joined(std::vector<std::string>(kHelpLines.begin(), kHelpLines.end()), "\r\n");
 }
 
 std::string_view ProblemTitle(const RunProblem& problem) {
@@ -78,6 +73,8 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
   return lines;
 }
 
+}  // namespace
+
 std::string_view SystemErrorReason(int system_error) {
   switch (system_error) {
     case ENOENT:
@@ -103,13 +100,5 @@ std::string_view SystemErrorReason(int system_error) {
 RunMessage MessageFor(const RunProblem& problem) {
   return RunMessage{std::string(ProblemTitle(problem)), Joined(ProblemLines(problem), "\r\n")};
 }
-
-RunMessage ExistingFileMessage(std::string_view path) {
-  return MessageFor({RunProblemKind::kExistingFile, std::string(path), {}});
-}
-
-RunMessage StoppedMessage() { return MessageFor({RunProblemKind::kStopped, {}, {}}); }
-
-RunMessage ClosedMessage() { return MessageFor({RunProblemKind::kClosed, {}, {}}); }
 
 }  // namespace zorella
