@@ -365,9 +365,10 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
 // one line says why not.
 bool SetBackground(const std::string& path, const GenOptions& options, GenEnvironment& env) {
   SpawnProcessRunner spawn;
-  const WallpaperOutcome outcome = SetWallpaper(
-      path, options.wallpaper_method, env.environment ? env.environment : ProcessEnvironment(),
-      env.processes != nullptr ? *env.processes : spawn);
+  const WallpaperOutcome outcome =
+      SetWallpaper(path, options.wallpaper_method,
+                   env.environment ? env.environment : ProcessEnvironmentLookup(),
+                   env.processes != nullptr ? *env.processes : spawn);
   if (!outcome.set) Say(env, "the picture is not the background: " + outcome.problem);
   return outcome.set;
 }

@@ -418,7 +418,7 @@ std::uint32_t BigEndian32(const unsigned char* bytes) {
 
 }  // namespace
 
-EnvironmentLookup ProcessEnvironment() {
+EnvironmentLookup ProcessEnvironmentLookup() {
   return [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;

@@ -14,7 +14,7 @@ namespace zorella {
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // The process's own environment (getenv).
-EnvironmentLookup ProcessEnvironment();
+EnvironmentLookup ProcessEnvironmentLookup();
 
 // The kinds of desktop session that set their background each in their own way.
 enum class Desktop {
