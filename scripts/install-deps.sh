@@ -10,6 +10,7 @@ PACKAGES="
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil
+  libspng-dev pngcheck libxcb-randr0-dev libwayland-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool openbox x11-xserver-utils

@@ -115,9 +115,9 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
       continue;
     }
 
-    static constexpr std::string_view kWithValue[] = {"count",    "size",    "brightness",
-                                                      "contrast", "pattern", "output",
-                                                      "jobs",     "midi",    "instruments"};
+    static constexpr std::string_view kWithValue[] = {
+        "count", "size", "brightness", "contrast",    "pattern", "output",
+        "jobs",  "midi", "format",     "instruments", "keep"};
     bool known = false;
     for (std::string_view option : kWithValue) known = known || name == option;
     if (!known) return Error("unknown option \"" + std::string(argument) + "\" (see --help)");
@@ -136,7 +136,11 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     }
     if (name == "count") {
       options.count_text = value;
+    } else if (name == "size" && value == "screen") {
+      options.screen_size = true;
+      options.geometry.reset();
     } else if (name == "size") {
+      options.screen_size = false;
       auto size = ReadSize(value);
       if (UsageError* error = std::get_if<UsageError>(&size)) return std::move(*error);
       options.size_text = value;
@@ -157,6 +161,15 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
       const std::optional<int> number = ReadInteger(value);
       if (!number || *number < 1 || *number > kMaxJobs) return OutOfRange(name, value, 1, kMaxJobs);
       options.jobs = *number;
+    } else if (name == "format") {
+      if (value != "gif" && value != "png") {
+        return Error("--format takes gif or png, not \"" + std::string(value) + "\"");
+      }
+      options.format = value == "png" ? PictureFormat::kPng : PictureFormat::kGif;
+    } else if (name == "keep") {
+      const std::optional<int> number = ReadInteger(value);
+      if (!number || *number < 1 || *number > kMaxKeep) return OutOfRange(name, value, 1, kMaxKeep);
+      options.keep = *number;
     } else if (name == "pattern") {
       options.pattern = ParsePatternCode(value);
       if (!options.pattern) {
@@ -198,6 +211,9 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
   if (options.midi && options.picture_option_given) {
     return Error("--midi FILE writes the tune only; leave out the picture's options");
   }
+  if (options.compact && options.format == PictureFormat::kPng) {
+    return Error("--compact makes GIF image data; leave it out with --format png");
+  }
   if (options.print0 && options.json) return Error("--print0 and --json exclude each other");
   if (options.json && !IsUtf8(options.midi ? *options.midi : options.output)) {
     return Error("--json needs an output path in UTF-8 (--print0 takes any path)");
@@ -207,30 +223,40 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
 
 std::string GenHelpText() {
   return "Usage: zorella-gen [OPTION]...\n"
-         "Makes one GIF background picture (a still picture or an animation) and prints\n"
-         "its path and its pattern code, one per line, on standard output.\n"
+         "Makes one background picture (a GIF still picture or animation, or a PNG still\n"
+         "picture) and prints its path and its pattern code, one per line, on standard\n"
+         "output.\n"
          "\n"
          "  --count N        number of pictures (frames), 1 to 100 (default 1)\n"
-         "  --size S, --size WxH\n"
+         "  --size S, --size WxH, --size screen\n"
          "                   side of the square picture in pixels, 10 to 1000 (default\n"
          "                   200); or a picture W pixels wide and H high, each side 10\n"
-         "                   to 8192 (such as 1920x1080); SxS makes the file of S\n"
+         "                   to 8192 (such as 1920x1080); SxS makes the file of S; or\n"
+         "                   the size of the largest monitor of the session's display\n"
+         "                   (Wayland or X11) in device pixels, turned as it is (a\n"
+         "                   portrait monitor gives a tall picture)\n"
          "  --mobile         the mobile-phone size 128 x 128 (instead of --size)\n"
          "  --carpet         Persian-carpet pattern\n"
          "  --compact        a much smaller file of the same frames, pixel for pixel (the\n"
          "                   LZW table is cleared where that pays); slower to make\n"
+         "  --format FORMAT  gif (default) or png: a palette PNG of the same pixels and\n"
+         "                   colours, for a still picture (--count 1) only\n"
          "  --brightness L   -100 to 100 (default 0)\n"
          "  --contrast K     9 to 200 (default 100)\n"
          "  --pattern CODE   repeat a pattern: the code R,G,B,A,W,X,Y printed by an\n"
          "                   earlier run (default: a new random pattern); an animation\n"
          "                   draws with W 0 and prints its code with W 0\n"
          "  --output PATH    where to write (default: the current folder): an existing\n"
-         "                   folder, where the lowest free name Phone_n.GIF is taken\n"
-         "                   when the picture is complete (runs in parallel get\n"
-         "                   distinct names), or a file path ending in .gif (any\n"
-         "                   letter case) in an existing folder; any other missing\n"
-         "                   name is refused, and an existing entry is never\n"
-         "                   overwritten\n"
+         "                   folder, where the lowest free name Phone_n.GIF (with\n"
+         "                   --format png Phone_n.PNG) is taken when the picture is\n"
+         "                   complete (runs in parallel get distinct names), or a file\n"
+         "                   path ending in .gif (.png) (any letter case) in an\n"
+         "                   existing folder; any other missing name is refused, and\n"
+         "                   an existing entry is never overwritten\n"
+         "  --keep N         with an output folder: once the picture is complete, remove\n"
+         "                   the oldest of this program's pictures there (Phone_n.GIF\n"
+         "                   and Phone_n.PNG files that hold its comment) beyond the\n"
+         "                   newest N, the new one included; nothing else is touched\n"
          "  --jobs N         encode on N threads (default: as many as make the picture\n"
          "                   soonest, at most one per core); the bytes are the same\n"
          "                   for every N\n"
@@ -256,7 +282,8 @@ std::string GenHelpText() {
          "     (a full disk, the file-size limit), an interruption; or --help or\n"
          "     --version could not print its text\n"
          "  2  wrong input: an unknown option, a value out of range, an output folder\n"
-         "     that does not exist or cannot be used; nothing was touched\n"
+         "     that does not exist or cannot be used, --size screen with no display to\n"
+         "     measure; nothing was touched\n"
          "  3  the file is complete under its name, but standard output could not take\n"
          "     its path (closed, full, a closed pipe); the message names the file\n";
 }

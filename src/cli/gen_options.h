@@ -14,6 +14,10 @@
 namespace zorella {
 
 inline constexpr int kMaxJobs = 256;
+inline constexpr int kMaxKeep = 1000000;
+
+// The file format of a picture: GIF (any picture) or PNG (a still one).
+enum class PictureFormat { kGif, kPng };
 
 // What the command line of zorella-gen asks for. Values are checked as far
 // as the option alone allows; the count and size texts are checked later,
@@ -25,9 +29,12 @@ struct GenOptions {
   // kMinPictureSide..kMaxPictureSide, checked with the option. Absent when
   // --size gives one number (size_text).
   std::optional<PictureGeometry> geometry;
-  bool mobile = false;  // size 128, whatever --size says
+  bool screen_size = false;  // --size screen: the largest monitor's sides, read at the run
+  bool mobile = false;       // size 128, whatever --size says
   bool carpet = false;
-  bool compact = false;                      // compact image data (CompactLzwEncoder)
+  bool compact = false;  // compact image data (CompactLzwEncoder)
+  PictureFormat format = PictureFormat::kGif;
+  int keep = 0;  // --keep N (1..kMaxKeep): folder mode keeps the newest N pictures; 0 keeps all
   int brightness = kDefaultBrightness;       // -100..100
   int contrast = kDefaultContrast;           // 9..200
   std::optional<PatternParameters> pattern;  // drawn at random when absent
@@ -55,7 +62,7 @@ struct UsageError {
 // value out of its range, a --size whose number is directly followed by
 // "x" (asking for sides) that is not two whole numbers from 10 to 8192
 // joined by "x" (even with --mobile), a pattern code that ParsePatternCode
-// refuses,
+// refuses, --compact with --format png,
 // --print0 together with --json, or --json with an output path that is not
 // UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);

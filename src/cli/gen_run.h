@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/monitors.h"
 #include "generation/random_source.h"
 #include "platform/file_system.h"
 
@@ -49,6 +50,8 @@ struct GenEnvironment {
   std::ostream& err;  // messages and the progress bar
   FileSystem& files;  // every lookup and every file written
   RandomSource& random;
+  // Where --size screen reads the monitors; null: no display at all.
+  DisplayServer* display = nullptr;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
   int cores = 1;                 // the default of --jobs
   // Set (from a signal handler, say) to abandon the run; may be null.
@@ -67,8 +70,12 @@ struct GenEnvironment {
 //   One message on env.err says why. A failed --help or --version is
 //   kExitNotWritten.
 // With an existing folder as the output, the name is the lowest free
-// "Phone_" + n + ".GIF" when the picture is complete; when another writer
-// takes it first, the next free one (up to kMaxNameAttempts names).
+// "Phone_" + n + ".GIF" (".PNG" with --format png) when the picture is
+// complete; when another writer takes it first, the next free one (up to
+// kMaxNameAttempts names). With --keep N the oldest of the program's
+// pictures in that folder beyond the newest N are then removed
+// (PruneOldPictures); a picture that cannot be removed is named on env.err
+// and does not change the status.
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env);
 
 }  // namespace zorella

@@ -17,20 +17,26 @@ inline constexpr char kPathSeparator = '/';
 // (the root "/" or a drive "C:\").
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// "Phone_" + n + ".GIF", n in decimal.
-std::string PictureName(int number);
+// The picture names' endings: the window's GIF pictures, and the still
+// pictures that zorella-gen writes as PNG.
+inline constexpr std::string_view kGifEnding = ".GIF";
+inline constexpr std::string_view kPngEnding = ".PNG";
+
+// "Phone_" + n + `ending`, n in decimal.
+std::string PictureName(int number, std::string_view ending = kGifEnding);
 
 struct NameProposal {
   int number = 1;    // the n of the proposal
   std::string path;  // folder joined with PictureName(number)
 };
 
-// The lowest n from 1 up whose "Phone_" + n + ".GIF" has no entry of any kind
+// The lowest n from 1 up whose "Phone_" + n + `ending` has no entry of any kind
 // in `folder`: a file, a folder or a link of that name takes the number, so the
 // proposal is always one that a run may write. The folder is never listed;
 // candidates are tried one by one. A lookup that fails ends the scan at that
 // candidate (the run's own existence check then has the last word), so the
 // scan always ends.
-NameProposal NextFreeName(std::string_view folder, const FileSearch& search);
+NameProposal NextFreeName(std::string_view folder, const FileSearch& search,
+                          std::string_view ending = kGifEnding);
 
 }  // namespace zorella

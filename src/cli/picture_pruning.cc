@@ -1,0 +1,174 @@
+#include "cli/picture_pruning.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+#include "generation/png_picture.h"
+#include "gif/comment.h"
+#include "platform/next_free_name.h"
+
+namespace zorella {
+namespace {
+
+constexpr std::size_t kHeadBytes = 8192;
+
+bool Same(std::span<const std::uint8_t> bytes, std::string_view text) {
+  return bytes.size() == text.size() &&
+         std::equal(bytes.begin(), bytes.end(), text.begin(),
+                    [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+}
+
+bool IsOwnGif(std::span<const std::uint8_t> head, std::string_view comment) {
+  if (head.size() < 13 || !Same(head.first(6), "GIF89a")) return false;
+  std::size_t at = 13;
+  if (head[10] & 0x80) at += 3u << ((head[10] & 7) + 1);  // the global colour table
+  // The extensions before the first image; the comment is one of them.
+  while (at + 2 < head.size() && head[at] == 0x21) {
+    const bool is_comment = head[at + 1] == 0xFE;
+    at += 2;
+    if (is_comment) {
+      const std::size_t length = head[at];
+      return at + 1 + length <= head.size() && Same(head.subspan(at + 1, length), comment);
+    }
+    while (at < head.size() && head[at] != 0) at += head[at] + 1u;
+    ++at;
+  }
+  return false;
+}
+
+std::uint32_t BigEndian(std::span<const std::uint8_t> bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+bool IsOwnPng(std::span<const std::uint8_t> head, std::string_view comment) {
+  static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P',  'N',  'G',
+                                                          0x0D, 0x0A, 0x1A, 0x0A};
+  if (head.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), head.begin())) {
+    return false;
+  }
+  std::size_t at = 8;
+  while (at + 8 <= head.size()) {
+    const std::uint32_t length = BigEndian(head.subspan(at, 4));
+    const auto type = head.subspan(at + 4, 4);
+    if (Same(type, "IDAT") || Same(type, "IEND")) return false;
+    if (length > head.size() - at - 8) return false;
+    const auto data = head.subspan(at + 8, length);
+    if (Same(type, "tEXt")) {
+      const std::string_view keyword = kPngCommentKeyword;
+      if (data.size() > keyword.size() && Same(data.first(keyword.size()), keyword) &&
+          data[keyword.size()] == 0 && Same(data.subspan(keyword.size() + 1), comment)) {
+        return true;
+      }
+    }
+    at += 12 + std::size_t{length};
+  }
+  return false;
+}
+
+struct Candidate {
+  std::string name;
+  timespec modified{};
+  int number = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The entry `name` of the folder, if it is one of the program's pictures:
+// checked through a descriptor that refuses links.
+std::optional<Candidate> Examine(int folder, const char* name, int number) {
+  struct stat entry;
+  if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) {
+    return std::nullopt;
+  }
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat opened;
+  std::array<std::uint8_t, kHeadBytes> head;
+  std::size_t filled = 0;
+  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == entry.st_dev &&
+            opened.st_ino == entry.st_ino;
+  while (ok && filled < head.size()) {
+    const ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (!ok || !IsOwnPictureHead(std::span(head).first(filled))) return std::nullopt;
+  return Candidate{name, opened.st_mtim, number, opened.st_dev, opened.st_ino};
+}
+
+}  // namespace
+
+std::optional<int> PictureNumber(std::string_view name) {
+  constexpr std::string_view kStart = "Phone_";
+  if (!name.starts_with(kStart)) return std::nullopt;
+  name.remove_prefix(kStart.size());
+  if (!name.ends_with(kGifEnding) && !name.ends_with(kPngEnding)) return std::nullopt;
+  name.remove_suffix(kGifEnding.size());
+  if (name.empty() || name.size() > 10 || name.front() == '0' ||
+      name.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const long long number = std::stoll(std::string(name));
+  if (number > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+bool IsOwnPictureHead(std::span<const std::uint8_t> head) {
+  const std::string comment = CommentText().substr(0, 255);
+  return IsOwnGif(head, comment) || IsOwnPng(head, comment);
+}
+
+std::vector<PruneFailure> PruneOldPictures(const std::string& folder,
+                                           const std::string& newest_path, int keep) {
+  const std::size_t slash = newest_path.rfind('/');
+  const std::string newest =
+      slash == std::string::npos ? newest_path : newest_path.substr(slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {{folder, errno}};
+  DIR* listing = ::fdopendir(::dup(fd));
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return {{folder, error}};
+  }
+  std::vector<Candidate> pictures;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::optional<int> number = PictureNumber(entry->d_name);
+    if (!number || entry->d_name == newest) continue;
+    if (auto picture = Examine(fd, entry->d_name, *number)) pictures.push_back(std::move(*picture));
+  }
+  ::closedir(listing);
+
+  std::sort(pictures.begin(), pictures.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.number) >
+           std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.number);
+  });
+  std::vector<PruneFailure> failures;
+  for (std::size_t k = static_cast<std::size_t>(keep - 1); k < pictures.size(); ++k) {
+    const Candidate& picture = pictures[k];
+    struct stat now;
+    if (::fstatat(fd, picture.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(now.st_mode) || now.st_dev != picture.device || now.st_ino != picture.inode) {
+      continue;  // gone, or no longer the picture that was checked
+    }
+    if (::unlinkat(fd, picture.name.c_str(), 0) != 0 && errno != ENOENT) {
+      failures.push_back({JoinPath(folder, picture.name), errno});
+    }
+  }
+  ::close(fd);
+  return failures;
+}
+
+}  // namespace zorella
