@@ -7,7 +7,8 @@
 #   - the core (display/, generation/, gif/, music/, platform/, png/,
 #     shared/) includes Qt;
 #   - the command-line tool (cli/) includes the window or its Qt services
-#     (shell/), or Qt.
+#     (shell/), or Qt, or the GIF writer (gif/: pictures are made through
+#     the picture writer of generation/).
 set -eu
 src=${1:-src}
 status=0
@@ -35,4 +36,6 @@ forbid "the core includes Qt" "display generation gif music platform png shared"
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"
+forbid "the command-line tool includes the GIF writer" "cli" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]gif/'
 exit $status

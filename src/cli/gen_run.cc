@@ -451,8 +451,10 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   } else {
     NewPatternParameters(parameters, SymmetryChoicesFor(options.carpet), env.random);
   }
-  const PictureOptions picture{
-      .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
+  const PictureOptions picture{.carpet = options.carpet,
+                               .brightness = options.brightness,
+                               .contrast = options.contrast,
+                               .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
   const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
@@ -467,8 +469,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
     const bool complete =
         png ? WritePngPicture(settings, parameters, picture, bytes,
                               [&](int, int row) { return progress(row); })
-            : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress,
-                                    options.compact ? ImageData::kCompact : ImageData::kDefault);
+            : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +11,6 @@ namespace zorella {
 // exactly as PictureName writes it (n from 1, no leading zero, no other
 // letter case); nullopt for any other name.
 std::optional<int> PictureNumber(std::string_view name);
-
-// True when `head`, the first bytes of a file (a few kilobytes), is the
-// start of a picture of this program: a GIF89a stream whose head carries the
-// program's comment extension (CommentText), or a PNG stream whose text
-// chunk "Comment" before the image data holds that text.
-bool IsOwnPictureHead(std::span<const std::uint8_t> head);
 
 struct PruneFailure {
   std::string path;
@@ -31,7 +23,8 @@ struct PruneFailure {
 // are ranked by their modification time, newest first (the higher number
 // first at equal times). A picture here is a regular file (not a link, a
 // folder or anything else) directly in `folder` whose name PictureNumber
-// takes and whose head IsOwnPictureHead recognises; nothing else is read
+// takes and whose head IsOwnPictureHead (generation/picture_identity.h)
+// recognises; nothing else is read
 // twice or touched. An entry that changed between its check and its removal
 // (another file, a link) is left alone. Returns the pictures that could not
 // be removed, with why; a folder that cannot be read is one failure.

@@ -11,7 +11,8 @@ bool WritePngPicture(const RunSettings& settings, PatternParameters& parameters,
                      const PictureOptions& options, ByteSink& sink, const RowProgress& progress) {
   const ColourTable colours = ComputeColourTable(parameters, options.brightness, options.contrast);
   PixelField field;
-  SynthesizeFrame(parameters, settings.geometry, settings.picture_count, 1, options.carpet, field);
+  FrameSynthesizer().Synthesize(parameters, settings.geometry, settings.picture_count, 1,
+                                options.carpet, field);
   PngWriter writer(
       settings.geometry.width, settings.geometry.height, colours.bytes(),
       {{kPngCommentKeyword, CommentText()}, {kPngPatternKeyword, FormatPatternCode(parameters)}},

@@ -108,8 +108,8 @@ class FileSink final : public SafeFile {
 #else
   int fd_ = -1;
 #endif
-  bool finished_ = false;  // committed or discarded
-  bool sealed_ = false;    // every byte written and synced; only the name is missing
+  bool finished_ = false;             // committed or discarded
+  bool sealed_ = false;               // every byte written and synced; only the name is missing
   std::uint64_t written_ = 0;         // bytes written into the file so far
   std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
 };

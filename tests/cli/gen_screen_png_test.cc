@@ -13,6 +13,7 @@
 #include "cli/gen_run.h"
 #include "cli/picture_pruning.h"
 #include "cli/string_output.h"
+#include "generation/picture_identity.h"
 #include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "support/case_names.h"

@@ -587,8 +587,8 @@ void MainWindow::ShowOverallProgress(int step) {
 void MainWindow::ShowProgress(PictureBox& bar, int& shown_step, int step) {
   step = std::clamp(step, 0, kProgressSteps);
   // Only the blocks between the two steps are repainted.
-  bar.ShowPicture(progress_pixmaps_[step], bar.pixmap().isNull() ? QRect(0, 0, -1, -1)
-                                                                 : ProgressChange(shown_step, step));
+  bar.ShowPicture(progress_pixmaps_[step],
+                  bar.pixmap().isNull() ? QRect(0, 0, -1, -1) : ProgressChange(shown_step, step));
   shown_step = step;
 }
 
