@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -26,7 +27,6 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
-#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -37,17 +37,24 @@ void Say(GenEnvironment& env, std::string_view text) {
   env.err << kTool << text << '\n' << std::flush;
 }
 
-// The window's words for a problem, one line of the terminal each.
-std::string TerminalText(const RunProblem& problem) {
-  std::string text;
-  for (const std::string& line : ProblemLines(problem)) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
+std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+void SayExists(GenEnvironment& env, std::string_view path) {
+  Say(env, "the output " + Quoted(path) + " already exists and is left as it is");
 }
 
-std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// A signal's name, for the message of an interrupted run.
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "signal " + std::to_string(signal);
+}
 
 // True when `path` ends in `ending`, in any letter case.
 bool EndsWith(std::string_view path, std::string_view ending) {
@@ -89,6 +96,19 @@ struct Destination {
   std::optional<std::string> folder;
   std::string_view ending = kGifEnding;  // of the names taken in the folder
 };
+
+// The errors of making a file in a folder that say the folder cannot be
+// used (rather than that this one file failed).
+bool FolderRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+         error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+}
+
+int InterruptingSignal(const GenEnvironment& env) {
+  return env.interrupted != nullptr ? env.interrupted->load(std::memory_order_relaxed) : 0;
+}
+
+bool Interrupted(const GenEnvironment& env) { return InterruptingSignal(env) != 0; }
 
 // Says why `path` cannot be used, from Examine's error.
 void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
@@ -144,11 +164,16 @@ std::optional<Destination> PictureDestination(const std::string& output, std::st
   return NewFile(output, env);
 }
 
-// --midi: a file path; an existing entry (a folder too) is refused later.
+// --midi: a file path; a folder is refused here, any other existing entry
+// when the file is written.
 std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
   const PathState state = Examine(path);
   switch (state.kind) {
     case PathState::kFolder:
+      Say(env, "--midi takes a file path, and " + Quoted(path) +
+                   " is a folder (name a file in it, such as " +
+                   Quoted(JoinPath(path, "tune.mid")) + ")");
+      return std::nullopt;
     case PathState::kEntry:
       return Destination{path, std::nullopt};
     case PathState::kUnusable:
@@ -328,7 +353,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   if (!destination.folder) {
     switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
-        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
+        SayExists(env, target);
         return written;
       case EntryLookup::kFailed:
         Say(env, "cannot look at " + Quoted(target));
@@ -339,8 +364,15 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
   SafeFile& sink = *file;
-  if (!sink.status().ok()) {
-    Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
+  if (const FileSinkStatus status = sink.status(); !status.ok()) {
+    // A folder that does not let this user (or anyone: a read-only file
+    // system) make a file in it is an output that cannot be used.
+    if (status.error == FileSinkError::kCreate && FolderRefused(status.system_error)) {
+      SayUnusable(env, TargetFolder(target), status.system_error);
+      written.status = kExitBadInput;
+      return written;
+    }
+    Say(env, "cannot write " + Quoted(target) + ": " + Describe(status));
     return written;
   }
   CountingSink counted(sink);
@@ -358,13 +390,14 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
+    Say(env, "interrupted by " + SignalName(InterruptingSignal(env)) + "; " + Quoted(target) +
+                 " was not saved");
     return written;
   }
   std::string name;
   const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
+    SayExists(env, name);
     return written;
   }
   if (!status.ok()) {
@@ -372,27 +405,6 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
     return written;
   }
   return {kExitDone, name, counted.count()};
-}
-
-bool Interrupted(const GenEnvironment& env) {
-  return env.interrupted != nullptr && env.interrupted->load(std::memory_order_relaxed);
-}
-
-// The settings of the picture asked for, checked as the window checks its
-// fields: the count (and a single-number size) with the window's messages.
-// Sides given as WxH were checked with the option, and the screen's are
-// read after the count; the count still comes first, so a size of the
-// window's smallest stands in for them here.
-std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
-  const bool sides = (options.geometry || options.screen_size) && !options.mobile;
-  auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
-                                                   : sides        ? std::to_string(kMinPictureSize)
-                                                                  : options.size_text);
-  if (RunSettings* settings = std::get_if<RunSettings>(&checked);
-      settings && sides && options.geometry) {
-    *settings = MakeRunSettings(settings->picture_count, *options.geometry);
-  }
-  return checked;
 }
 
 // --size screen: the largest monitor's sides, which must be picture sides.
@@ -421,18 +433,15 @@ std::optional<PictureGeometry> ScreenSides(GenEnvironment& env) {
 }
 
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
-  const auto checked = CheckPicture(options);
-  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
-    Say(env, TerminalText(*refusal));
-    return kExitBadInput;
-  }
-  RunSettings settings = std::get<RunSettings>(checked);
+  // The options are checked: the settings are those of the window's run
+  // for the same count and size.
+  RunSettings settings = MakeRunSettings(options.count, options.geometry);
   const bool png = options.format == PictureFormat::kPng;
   if (png && settings.picture_count > 1) {
     Say(env, "--format png makes a still picture (--count 1); an animation is written as GIF");
     return kExitBadInput;
   }
-  if (options.screen_size && !options.mobile) {
+  if (options.screen_size) {
     const std::optional<PictureGeometry> sides = ScreenSides(env);
     if (!sides) return kExitBadInput;
     settings = MakeRunSettings(settings.picture_count, *sides);
