@@ -1,6 +1,5 @@
 #include "cli/gen_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,28 +65,6 @@ bool EndsWith(std::string_view path, std::string_view ending) {
   });
 }
 
-// What is at a path, links followed.
-struct PathState {
-  enum Kind {
-    kFolder,    // a folder (or a link to one)
-    kEntry,     // anything else that exists, a dangling link included
-    kAbsent,    // nothing (the folder it would be in may be missing too)
-    kUnusable,  // the system cannot tell: `error` says why
-  } kind;
-  int error = 0;
-};
-
-PathState Examine(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    return {S_ISDIR(info.st_mode) ? PathState::kFolder : PathState::kEntry};
-  }
-  const int error = errno;
-  if (error != ENOENT) return {PathState::kUnusable, error};
-  if (::lstat(path.c_str(), &info) == 0) return {PathState::kEntry};  // a dangling link
-  return {PathState::kAbsent};
-}
-
 // Where a run writes. In folder mode `path` is the name that the folder
 // offers when the run starts (for messages and to place the temporary
 // file); the name the file gets is chosen when it is complete.
@@ -118,7 +95,8 @@ void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
 // The destination of a new file at `path`: its folder must be there.
 std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env) {
   const std::string folder = TargetFolder(path);
-  const PathState state = path.back() == '/' ? PathState{PathState::kAbsent} : Examine(folder);
+  const PathState state =
+      path.back() == '/' ? PathState{PathState::kAbsent} : env.files.Examine(folder);
   switch (state.kind) {
     case PathState::kFolder:
       return Destination{path, std::nullopt};
@@ -142,10 +120,10 @@ std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env)
 // one that is missing.
 std::optional<Destination> PictureDestination(const std::string& output, std::string_view ending,
                                               GenEnvironment& env) {
-  const PathState state = Examine(output);
+  const PathState state = env.files.Examine(output);
   switch (state.kind) {
     case PathState::kFolder:
-      return Destination{NextFreeName(output, env.files, ending).path, output, ending};
+      return Destination{NextFreeName(output, env.files, 1, ending).path, output, ending};
     case PathState::kEntry:
       return Destination{output, std::nullopt};
     case PathState::kUnusable:
@@ -167,7 +145,7 @@ std::optional<Destination> PictureDestination(const std::string& output, std::st
 // --midi: a file path; a folder is refused here, any other existing entry
 // when the file is written.
 std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
-  const PathState state = Examine(path);
+  const PathState state = env.files.Examine(path);
   switch (state.kind) {
     case PathState::kFolder:
       Say(env, "--midi takes a file path, and " + Quoted(path) +
@@ -183,20 +161,6 @@ std::optional<Destination> TuneDestination(const std::string& path, GenEnvironme
       break;
   }
   return NewFile(path, env);
-}
-
-// The lowest free picture name from number `first` up (see NextFreeName).
-NameProposal FreeNameFrom(const std::string& folder, std::string_view ending, int first,
-                          const FileSearch& search) {
-  NameProposal proposal;
-  for (int n = first;; ++n) {
-    proposal.number = n;
-    proposal.path = JoinPath(folder, PictureName(n, ending));
-    if (n == std::numeric_limits<int>::max() ||
-        search.Lookup(proposal.path) != EntryLookup::kPresent) {
-      return proposal;
-    }
-  }
 }
 
 // A write failure in words; a file-size limit (ulimit -f) is named as such.
@@ -332,7 +296,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
                                    GenEnvironment& env, std::string& name) {
   name = destination.path;
   if (!destination.folder) return file.Commit();
-  NameProposal free = FreeNameFrom(*destination.folder, destination.ending, 1, env.files);
+  NameProposal free = NextFreeName(*destination.folder, env.files, 1, destination.ending);
   for (int attempt = 1;; ++attempt) {
     name = free.path;
     const FileSinkStatus status = file.CommitTo(free.path);
@@ -341,7 +305,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
       file.Discard();
       return status;
     }
-    free = FreeNameFrom(*destination.folder, destination.ending, free.number + 1, env.files);
+    free = NextFreeName(*destination.folder, env.files, free.number + 1, destination.ending);
   }
 }
 
