@@ -56,8 +56,8 @@ struct Request {
   ProcessRunner& runner;
 };
 
-std::string_view FormatName(PictureFormat format) {
-  return format == PictureFormat::kPng ? "PNG" : "GIF";
+std::string_view FormatName(PictureFileFormat format) {
+  return format == PictureFileFormat::kPng ? "PNG" : "GIF";
 }
 
 Reason NotInstalled(const std::string& tool) { return tool + " is not installed"; }
@@ -265,7 +265,7 @@ std::optional<std::string> SwayName(const Request& request) {
   const std::optional<std::string> runtime = request.environment("XDG_RUNTIME_DIR");
   if (!runtime || runtime->empty() || runtime->front() != '/') return std::nullopt;
   const std::string link = *runtime + "/zorella-background" +
-                           (request.facts.format == PictureFormat::kPng ? ".png" : ".gif");
+                           (request.facts.format == PictureFileFormat::kPng ? ".png" : ".gif");
   const std::string fresh = *runtime + "/.zorella-background-" + std::to_string(::getpid());
   if (!SwayTakes(link)) return std::nullopt;
   ::unlink(fresh.c_str());
@@ -350,8 +350,8 @@ Reason SetPortal(const Request& request) {
 
 // The formats each method's drawer reads: GIF through gdk-pixbuf, Qt or
 // imlib2 everywhere but in hyprpaper and xwallpaper.
-bool Shows(WallpaperMethod method, PictureFormat format) {
-  if (format == PictureFormat::kPng) return true;
+bool Shows(WallpaperMethod method, PictureFileFormat format) {
+  if (format == PictureFileFormat::kPng) return true;
   return method != WallpaperMethod::kHyprpaper && method != WallpaperMethod::kXwallpaper;
 }
 
@@ -539,11 +539,11 @@ PictureFacts ReadPictureFacts(const std::string& path) {
   PictureFacts facts;
   static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got >= 10 && head[0] == 'G' && head[1] == 'I' && head[2] == 'F' && head[3] == '8') {
-    facts.format = PictureFormat::kGif;
+    facts.format = PictureFileFormat::kGif;
     facts.width = head[6] | (head[7] << 8);  // the logical screen, little-endian
     facts.height = head[8] | (head[9] << 8);
   } else if (got >= 24 && std::equal(kPng, kPng + 8, head)) {
-    facts.format = PictureFormat::kPng;
+    facts.format = PictureFileFormat::kPng;
     facts.width = static_cast<int>(BigEndian32(head + 16));  // IHDR, big-endian
     facts.height = static_cast<int>(BigEndian32(head + 20));
   }
@@ -566,7 +566,7 @@ WallpaperOutcome SetWallpaper(const std::string& path, std::optional<WallpaperMe
     return outcome;
   }
   const PictureFacts facts = ReadPictureFacts(absolute);
-  if (facts.format == PictureFormat::kUnknown) {
+  if (facts.format == PictureFileFormat::kUnknown) {
     outcome.problem = found + ", but \"" + path + "\" is not a GIF or PNG picture that can be read";
     return outcome;
   }

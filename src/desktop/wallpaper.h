@@ -73,11 +73,11 @@ std::optional<WallpaperMethod> MethodNamed(std::string_view name);
 std::vector<WallpaperMethod> MethodsFor(Desktop desktop);
 
 // The file formats a picture may be in, told by its first bytes.
-enum class PictureFormat { kUnknown, kGif, kPng };
+enum class PictureFileFormat { kUnknown, kGif, kPng };
 
 // A picture's format and size, from its header.
 struct PictureFacts {
-  PictureFormat format = PictureFormat::kUnknown;
+  PictureFileFormat format = PictureFileFormat::kUnknown;
   int width = 0;
   int height = 0;
 };

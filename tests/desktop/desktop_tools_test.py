@@ -14,8 +14,9 @@ server, a headless sway) and ends it again:
   sway       headless sway as an unprivileged user: grim's screenshot must
              show the picture's pixels, tiled and filled; names that sway
              would read as more than a name go to swaybg, unchanged
-  x11        Xvfb: feh sets the root window, whose pixels must be the
-             picture's; xwallpaper is never given a GIF
+  x11        Xvfb: feh (GIF) and xwallpaper (PNG) set the root window,
+             whose pixels must be the picture's; xwallpaper is never given a
+             GIF
   plasma     a stand-in for the Plasma shell (no Plasma runs here) on a
              private bus records the script it is sent; Debian's JavaScript
              engine runs it and it must name the file unchanged
@@ -328,6 +329,13 @@ def case_x11(work):
                 picture = gif_rgb(path)
                 root = ImageGrab.grab(xdisplay=display).convert("RGB")
                 assert fits(root, picture), path
+        # A PNG goes to xwallpaper, the first way on X11.
+        if shutil.which("xwallpaper") is None:
+            raise Skip("xwallpaper is not installed (scripts/install-deps.sh test)")
+        for size, fits in (("64", lambda s, p: tiles(s, p, 320, 240)), ("320x240", same)):
+            path = made(session, pictures / HOSTILE[-1], "--size", size, "--format", "png")
+            root = ImageGrab.grab(xdisplay=display).convert("RGB")
+            assert fits(root, gif_rgb(path)), path
         # xwallpaper cannot read our GIF: it is never given one.
         status, out, err = gen(session, "--output", str(pictures), "--size", "64",
                                "--set-wallpaper=xwallpaper")
@@ -336,7 +344,7 @@ def case_x11(work):
         assert err == (f"zorella-gen: the picture is not the background: an X11 session "
                        f"(DISPLAY={display}) found, but xwallpaper cannot show GIF pictures\n"), err
         print(f"x11: feh tiled and filled the root window, {len(HOSTILE)} names; "
-              "xwallpaper refused a GIF")
+              "xwallpaper showed PNG pictures and was not given a GIF")
     finally:
         server.terminate()
         server.wait(timeout=60)

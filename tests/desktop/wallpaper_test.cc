@@ -98,9 +98,9 @@ TEST(WallpaperMethods, EachNameNamesItsMethod) {
 
 // A picture file of `format` with the given sides: its header is all a
 // method reads.
-std::string PictureHeader(PictureFormat format, int width, int height) {
+std::string PictureHeader(PictureFileFormat format, int width, int height) {
   std::string bytes;
-  if (format == PictureFormat::kGif) {
+  if (format == PictureFileFormat::kGif) {
     bytes = "GIF89a";
     bytes += {static_cast<char>(width & 255), static_cast<char>(width >> 8),
               static_cast<char>(height & 255), static_cast<char>(height >> 8)};
@@ -119,29 +119,29 @@ std::string PictureHeader(PictureFormat format, int width, int height) {
 
 TEST(PictureFacts, FormatAndSidesFromTheHeader) {
   TempFolder folder;
-  folder.MakeFile("a.gif", PictureHeader(PictureFormat::kGif, 1920, 1080));
-  folder.MakeFile("b.png", PictureHeader(PictureFormat::kPng, 300, 300));
+  folder.MakeFile("a.gif", PictureHeader(PictureFileFormat::kGif, 1920, 1080));
+  folder.MakeFile("b.png", PictureHeader(PictureFileFormat::kPng, 300, 300));
   folder.MakeFile("c.gif", "GIF8");
   folder.MakeFile("d.txt", "text, not a picture at all");
   const PictureFacts gif = ReadPictureFacts(folder.file("a.gif"));
-  EXPECT_EQ(gif.format, PictureFormat::kGif);
+  EXPECT_EQ(gif.format, PictureFileFormat::kGif);
   EXPECT_EQ(gif.width, 1920);
   EXPECT_EQ(gif.height, 1080);
   EXPECT_EQ(FillModeFor(gif), FillMode::kFill);
   const PictureFacts png = ReadPictureFacts(folder.file("b.png"));
-  EXPECT_EQ(png.format, PictureFormat::kPng);
+  EXPECT_EQ(png.format, PictureFileFormat::kPng);
   EXPECT_EQ(png.width, 300);
   EXPECT_EQ(FillModeFor(png), FillMode::kTile);
-  EXPECT_EQ(ReadPictureFacts(folder.file("c.gif")).format, PictureFormat::kUnknown);
-  EXPECT_EQ(ReadPictureFacts(folder.file("d.txt")).format, PictureFormat::kUnknown);
-  EXPECT_EQ(ReadPictureFacts(folder.file("missing")).format, PictureFormat::kUnknown);
+  EXPECT_EQ(ReadPictureFacts(folder.file("c.gif")).format, PictureFileFormat::kUnknown);
+  EXPECT_EQ(ReadPictureFacts(folder.file("d.txt")).format, PictureFileFormat::kUnknown);
+  EXPECT_EQ(ReadPictureFacts(folder.file("missing")).format, PictureFileFormat::kUnknown);
 }
 
 // A scratch folder with one picture, set as the background through a
 // scripted runner.
 class SetWallpaperTest : public ::testing::Test {
  protected:
-  std::string Picture(const std::string& name, PictureFormat format, int width, int height) {
+  std::string Picture(const std::string& name, PictureFileFormat format, int width, int height) {
     folder_.MakeFile(name, PictureHeader(format, width, height));
     return folder_.file(name);
   }
@@ -155,7 +155,7 @@ class SetWallpaperTest : public ::testing::Test {
 };
 
 TEST_F(SetWallpaperTest, GnomeSetsBothPictureKeysAsFileUrisAndTheFill) {
-  const std::string path = Picture("a b.gif", PictureFormat::kGif, 1920, 1080);
+  const std::string path = Picture("a b.gif", PictureFileFormat::kGif, 1920, 1080);
   const std::string uri = "'" + FileUri(path) + "'";
   runner_.installed = {"gsettings"};
   runner_.answers["gsettings"] = [](const Argv& argv) {
@@ -177,7 +177,7 @@ TEST_F(SetWallpaperTest, GnomeSetsBothPictureKeysAsFileUrisAndTheFill) {
 }
 
 TEST_F(SetWallpaperTest, XfceSetsEveryMonitorAndWorkspaceCreatingWhatIsMissing) {
-  const std::string path = Picture("p.gif", PictureFormat::kGif, 200, 200);
+  const std::string path = Picture("p.gif", PictureFileFormat::kGif, 200, 200);
   runner_.installed = {"xfconf-query"};
   runner_.answers["xfconf-query"] = [](const Argv& argv) {
     ProcessResult result{.started = true, .exit_code = 0};
@@ -211,7 +211,7 @@ TEST_F(SetWallpaperTest, XfceSetsEveryMonitorAndWorkspaceCreatingWhatIsMissing) 
 
 TEST_F(SetWallpaperTest, SwayReadsPlainNamesAndALinkForTheOthers) {
   runner_.installed = {"swaymsg", "swaybg"};
-  const std::string plain = Picture("Фон 1,2.gif", PictureFormat::kGif, 300, 200);
+  const std::string plain = Picture("Фон 1,2.gif", PictureFileFormat::kGif, 300, 200);
   EXPECT_TRUE(Set(plain, {{"SWAYSOCK", "/run/s"}, {"WAYLAND_DISPLAY", "wayland-1"}}).set);
   EXPECT_EQ(runner_.runs, (std::vector<Argv>{{"swaymsg", "output * bg \"" + plain + "\" fill"}}));
 
@@ -220,7 +220,7 @@ TEST_F(SetWallpaperTest, SwayReadsPlainNamesAndALinkForTheOthers) {
   for (const std::string name : {"a\"b.gif", "$HOME.gif", "$(id).gif", "a;b.gif", "a\\b.gif",
                                  "a  b.gif", "`id`.gif", "a'b.gif", "a\nb.gif"}) {
     runner_.runs.clear();
-    const std::string hostile = Picture(name, PictureFormat::kGif, 64, 64);
+    const std::string hostile = Picture(name, PictureFileFormat::kGif, 64, 64);
     const WallpaperOutcome outcome = Set(hostile, {{"SWAYSOCK", "/run/s"},
                                                    {"WAYLAND_DISPLAY", "wayland-1"},
                                                    {"XDG_RUNTIME_DIR", runtime.str()}});
@@ -245,7 +245,7 @@ TEST_F(SetWallpaperTest, SwaysOwnErrorIsTold) {
                                          "[\n  {\n    \"success\": false,\n    \"error\": \"Unable "
                                          "to access background file\"\n  }\n]\n");
   const WallpaperOutcome outcome =
-      Set(Picture("p.gif", PictureFormat::kGif, 64, 64), {{"SWAYSOCK", "/run/s"}});
+      Set(Picture("p.gif", PictureFileFormat::kGif, 64, 64), {{"SWAYSOCK", "/run/s"}});
   EXPECT_FALSE(outcome.set);
   EXPECT_EQ(outcome.problem,
             "sway (SWAYSOCK) found, but swaymsg failed: Unable to access background file; swaybg "
@@ -254,7 +254,7 @@ TEST_F(SetWallpaperTest, SwaysOwnErrorIsTold) {
 
 TEST_F(SetWallpaperTest, SettersThatCannotShowTheFormatAreNeverGivenTheFile) {
   runner_.installed = {"xwallpaper", "feh", "hyprctl"};
-  const std::string gif = Picture("p.gif", PictureFormat::kGif, 64, 64);
+  const std::string gif = Picture("p.gif", PictureFileFormat::kGif, 64, 64);
   WallpaperOutcome outcome = Set(gif, {{"DISPLAY", ":3"}}, WallpaperMethod::kXwallpaper);
   EXPECT_FALSE(outcome.set);
   EXPECT_EQ(outcome.problem,
@@ -273,7 +273,7 @@ TEST_F(SetWallpaperTest, SettersThatCannotShowTheFormatAreNeverGivenTheFile) {
 
   // A PNG goes to xwallpaper and hyprpaper.
   runner_.runs.clear();
-  const std::string png = Picture("p.png", PictureFormat::kPng, 1920, 1080);
+  const std::string png = Picture("p.png", PictureFileFormat::kPng, 1920, 1080);
   EXPECT_TRUE(Set(png, {{"DISPLAY", ":3"}}).set);
   runner_.answers["hyprctl"] = Answering(0, "ok\n");
   EXPECT_TRUE(Set(png, {{"HYPRLAND_INSTANCE_SIGNATURE", "x"}}).set);
@@ -283,7 +283,7 @@ TEST_F(SetWallpaperTest, SettersThatCannotShowTheFormatAreNeverGivenTheFile) {
 }
 
 TEST_F(SetWallpaperTest, EveryMissingPieceIsNamedOnOneLine) {
-  const std::string gif = Picture("p.gif", PictureFormat::kGif, 64, 64);
+  const std::string gif = Picture("p.gif", PictureFileFormat::kGif, 64, 64);
   struct Case {
     std::map<std::string, std::string> environment;
     std::optional<WallpaperMethod> forced;
@@ -338,16 +338,17 @@ TEST_F(SetWallpaperTest, TheToolsLastWordsTellAFailure) {
     return ProcessResult{
         .started = true, .exit_code = 1, .err = "warning: something\nThe key is not writable\n\n"};
   };
+  EXPECT_EQ(Set(Picture("p.gif", PictureFileFormat::kGif, 64, 64), {}, WallpaperMethod::kCinnamon)
+                .problem,
+            "no desktop session found, and the gsettings schema org.cinnamon.desktop.background "
+            "has no key picture-uri");
   EXPECT_EQ(
-      Set(Picture("p.gif", PictureFormat::kGif, 64, 64), {}, WallpaperMethod::kCinnamon).problem,
-      "no desktop session found, and the gsettings schema org.cinnamon.desktop.background "
-      "has no key picture-uri");
-  EXPECT_EQ(Set(Picture("p.gif", PictureFormat::kGif, 64, 64), {}, WallpaperMethod::kGnome).problem,
-            "no desktop session found, and gsettings failed: The key is not writable");
+      Set(Picture("p.gif", PictureFileFormat::kGif, 64, 64), {}, WallpaperMethod::kGnome).problem,
+      "no desktop session found, and gsettings failed: The key is not writable");
 }
 
 TEST_F(SetWallpaperTest, PlasmaScriptGoesThroughDbusSendOrGdbus) {
-  const std::string path = Picture("p.gif", PictureFormat::kGif, 64, 64);
+  const std::string path = Picture("p.gif", PictureFileFormat::kGif, 64, 64);
   runner_.installed = {"dbus-send", "gdbus"};
   EXPECT_TRUE(Set(path, {{"XDG_CURRENT_DESKTOP", "KDE"}}).set);
   ASSERT_EQ(runner_.runs.size(), 1u);
