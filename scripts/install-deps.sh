@@ -7,7 +7,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config make time
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
+  qt6-base-dev libglib2.0-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,10 @@
 # The main window (zorella_window) and the program a user starts (zorella).
+find_package(PkgConfig REQUIRED)
+# The run's yield reads the sources of Qt's GLib event loop.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 add_library(zorella_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/caption_fit.cc
+  ${CMAKE_CURRENT_LIST_DIR}/event_loop_watch.cc
   ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cc
   ${CMAKE_CURRENT_LIST_DIR}/folder_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cc
@@ -12,10 +16,10 @@ target_link_libraries(zorella_window PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets
   zorella_shell_services zorella_generation_run zorella_generation zorella_music zorella_platform
   zorella_shared)
+target_link_libraries(zorella_window PRIVATE PkgConfig::GLIB)
 
 # The program from start to exit, with the platform's services; tests start
 # it with some of them replaced.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 add_library(zorella_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/program.cc
