@@ -400,7 +400,8 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   }
   const PictureOptions picture{
       .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
+  const ImageData form = options.compact ? ImageData::kCompact : ImageData::kDefault;
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores, form);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
@@ -413,7 +414,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
           bar.Show(rows);
           return true;
         },
-        options.compact ? ImageData::kCompact : ImageData::kDefault);
+        form);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

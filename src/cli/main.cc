@@ -8,12 +8,12 @@
 #include <csignal>
 #include <iostream>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/gen_run.h"
 #include "generation/random_source.h"
 #include "platform/file_sink.h"
+#include "platform/usable_cores.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
                               .files = files,
                               .random = random,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
-                              .cores = static_cast<int>(std::thread::hardware_concurrency()),
+                              .cores = zorella::UsableCores(),
                               .interrupted = &interrupted};
   return zorella::RunGen(arguments, env);
 }
