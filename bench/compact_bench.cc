@@ -48,10 +48,10 @@
 
 #include "generation/palette.h"
 #include "generation/synthesis.h"
-#include "largest_job.h"
 #include "gif/compact_encoder.h"
 #include "gif/gif_format.h"
 #include "gif/stream_writer.h"
+#include "largest_job.h"
 
 namespace zorella {
 namespace {
@@ -72,9 +72,9 @@ struct Preset {
 };
 
 constexpr Preset kPresets[] = {
-    {"greedy", 0, 2, 0, 2, 1000},   {"lookahead", 3, 2, 0, 2, 1000},
-    {"clear1", 3, 3, 1, 1, 1000},   {"default", 3, 3, 4, 2, 1000},
-    {"clear8", 3, 3, 8, 4, 2000},   {"clear16", 3, 3, 16, 4, 2000},
+    {"greedy", 0, 2, 0, 2, 1000},        {"lookahead", 3, 2, 0, 2, 1000},
+    {"clear1", 3, 3, 1, 1, 1000},        {"default", 3, 3, 4, 2, 1000},
+    {"clear8", 3, 3, 8, 4, 2000},        {"clear16", 3, 3, 16, 4, 2000},
     {"clear16_far", 3, 2, 16, 4, 10000},
 };
 
@@ -111,7 +111,7 @@ class CountingSink final : public ByteSink {
 
 std::size_t CompactFile(const std::vector<PixelField>& fields, CompactLzwEncoder& encoder) {
   CountingSink sink;
-  for (const PixelField& field : fields) EncodeCompactFrame(field.pixels(), kSize, encoder, sink);
+  for (const PixelField& field : fields) encoder.EncodeFrame(field.pixels(), kSize, sink);
   return FixedBytes() + sink.size();
 }
 
@@ -132,8 +132,7 @@ void BM_Compact(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) bytes = CompactFile(fields, encoder);
   state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
-  state.counters["size_ratio"] =
-      static_cast<double>(bytes) / static_cast<double>(GiflibSize(job));
+  state.counters["size_ratio"] = static_cast<double>(bytes) / static_cast<double>(GiflibSize(job));
   state.SetLabel(std::string(kJobs[job].name) + " " + kPresets[preset].name);
 }
 
@@ -247,7 +246,8 @@ void BM_Pillow(benchmark::State& state) {
   const auto raw = Scratch() / "frames.raw";
   const auto palette = Scratch() / "palette.raw";
   const auto out = Scratch() / "pillow.gif";
-  WriteFile(script, std::vector<std::uint8_t>(kPillowScript, kPillowScript + std::strlen(kPillowScript)));
+  WriteFile(script,
+            std::vector<std::uint8_t>(kPillowScript, kPillowScript + std::strlen(kPillowScript)));
   std::vector<std::uint8_t> all;
   for (const PixelField& field : fields) {
     all.insert(all.end(), field.pixels().begin(), field.pixels().end());
@@ -295,15 +295,16 @@ void BM_ClearPointBound(benchmark::State& state) {
     for (int frame : {1, 25, 50, 75, 100}) {
       CountingSink a;
       CountingSink b;
-      EncodeCompactFrame(fields[frame - 1].pixels(), kSize, ours, a);
-      EncodeCompactFrame(fields[frame - 1].pixels(), kSize, thorough, b);
+      ours.EncodeFrame(fields[frame - 1].pixels(), kSize, a);
+      thorough.EncodeFrame(fields[frame - 1].pixels(), kSize, b);
       default_bytes += a.size();
       wide_bytes += b.size();
     }
   }
   state.counters["default_KB"] = static_cast<double>(default_bytes) / 1e3;
   state.counters["wide_KB"] = static_cast<double>(wide_bytes) / 1e3;
-  state.counters["gain"] = 1.0 - static_cast<double>(wide_bytes) / static_cast<double>(default_bytes);
+  state.counters["gain"] =
+      1.0 - static_cast<double>(wide_bytes) / static_cast<double>(default_bytes);
   state.SetLabel(kJobs[job].name);
 }
 

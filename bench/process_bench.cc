@@ -21,15 +21,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <cstdlib>
 #include <vector>
 
 #include "largest_job.h"
 #include "run_quietly.h"
-
 
 namespace zorella::bench {
 namespace {
@@ -93,11 +92,10 @@ void BM_GenProcess(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(1));
   const double giflib = GiflibMedian(job);
   const fs::path target = OutputFolder() / "Phone_1.GIF";
-  std::vector<std::string> arguments = {ZORELLA_GEN_PATH,       "--count", std::to_string(kFrames),
-                                        "--size",               std::to_string(kSize),
-                                        "--pattern",            kJobs[job].pattern_code,
-                                        "--output",             target.string(),
-                                        "--quiet"};
+  std::vector<std::string> arguments = {
+      ZORELLA_GEN_PATH,      "--count",   std::to_string(kFrames), "--size",
+      std::to_string(kSize), "--pattern", kJobs[job].pattern_code, "--output",
+      target.string(),       "--quiet"};
   if (kJobs[job].carpet) arguments.push_back("--carpet");
   if (jobs > 0) {
     arguments.push_back("--jobs");
@@ -122,8 +120,8 @@ void BM_GenProcess(benchmark::State& state) {
     state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / giflib;
     state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
   }
-  std::string label = std::string(kJobs[job].name) + (jobs > 0 ? ", --jobs " + std::to_string(jobs)
-                                                               : ", default workers");
+  std::string label = std::string(kJobs[job].name) +
+                      (jobs > 0 ? ", --jobs " + std::to_string(jobs) : ", default workers");
   if (OnTmpfs(OutputFolder())) label += ", tmpfs!";
   state.SetLabel(label);
 }

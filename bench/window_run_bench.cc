@@ -67,8 +67,7 @@ double GenJobsOneSeconds();
 // job.
 void ReportRatioToGen(benchmark::State& state, double seconds) {
   if (state.iterations() == 0) return;
-  state.counters["ratio"] =
-      seconds / static_cast<double>(state.iterations()) / GenJobsOneSeconds();
+  state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / GenJobsOneSeconds();
 }
 
 using Clock = std::chrono::steady_clock;

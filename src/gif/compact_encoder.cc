@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gif/gif_format.h"
-#include "gif/stream_writer.h"
 
 namespace zorella {
 namespace {
@@ -139,9 +138,8 @@ void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t ste
   while (steps > 0) {
     // No table fills before the last of these steps (one code a step at
     // most), so the loop below never clears one.
-    const std::size_t n =
-        std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
-                  static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
+    const std::size_t n = std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
+                                    static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
     StepBoth(a, b, n);
     steps -= n;
     for (GreedyCount* g : {&a, &b}) {
@@ -367,8 +365,7 @@ Found ChooseString(const CodeTable& table, const CompactOptions& options, const 
   const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
   const std::size_t extra =
       std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
-  const bool far_from_end =
-      static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength;
+  const bool far_from_end = static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength;
   if (options.side_by_side && extra < CodeTable::kWalks && far_from_end) {
     // The same choice as below, from the walks side by side.
     Found reached[CodeTable::kWalks];
@@ -446,8 +443,8 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
   run.full.position = kNone;
   const std::uint8_t* const end = pixels + count;
   std::size_t p = from;
-  std::size_t next_mark = record.marks != nullptr ? (from / record.mark_step + 1) * record.mark_step
-                                                  : kNone;
+  std::size_t next_mark =
+      record.marks != nullptr ? (from / record.mark_step + 1) * record.mark_step : kNone;
   std::size_t codes = 0;
   Found known;
   std::size_t next_keep = 0;
@@ -464,8 +461,8 @@ Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* 
     const int width = table.width();
     run.bits += static_cast<std::size_t>(width);
     if (record.codes != nullptr) {
-      record.codes->push_back(static_cast<std::uint32_t>(code) |
-                              static_cast<std::uint32_t>(width) << 16);
+      record.codes->push_back(static_cast<std::uint32_t>(code) | static_cast<std::uint32_t>(width)
+                                                                     << 16);
     }
     ++codes;
     const bool was_full = table.full();
@@ -528,12 +525,12 @@ struct CompactLzwEncoder::State {
 
   CompactOptions options;
   ByteSink* sink = nullptr;
-  std::vector<std::uint8_t> rows;  // the rows fed so far
+  std::vector<std::uint8_t> rows;        // the rows fed so far
   std::span<const std::uint8_t> pixels;  // the frame being encoded
   std::size_t width = 0;
 
-  CodeTable table;    // the stream's own
-  CodeTable scratch;  // for trying what follows a clear point
+  CodeTable table;                  // the stream's own
+  CodeTable scratch;                // for trying what follows a clear point
   std::vector<GreedyCount> counts;  // the same with greedy trials: 2, once needed
   std::vector<std::uint32_t> codes;
   std::vector<Mark> marks;
@@ -606,8 +603,8 @@ void CompactLzwEncoder::State::Costs(const Mark* a, const Mark* b, std::size_t h
     // limits now and then.
     constexpr std::size_t kChunk = 1024;
     for (;;) {
-      const std::size_t left = static_cast<std::size_t>(
-          stop - std::max(counts[0].position(), counts[1].position()));
+      const std::size_t left =
+          static_cast<std::size_t>(stop - std::max(counts[0].position(), counts[1].position()));
       if (left == 0) break;
       GreedyCount::StepSideBySide(counts[0], counts[1], std::min(left, kChunk));
       bool over = false;
@@ -643,8 +640,7 @@ void CompactLzwEncoder::State::EncodeStream() {
     codes.clear();
     marks.clear();
     RunRecord record{&codes, options.clear_candidates > 0 ? &marks : nullptr, step};
-    const Run run =
-        Encode(table, options, data, count, start, count, reach, false, record);
+    const Run run = Encode(table, options, data, count, start, count, reach, false, record);
     if (run.full.position == kNone || run.full.position >= count) {
       // The frame ends before the table is full: no clear needed.
       PutCodes(codes.size());
@@ -816,16 +812,5 @@ void CompactLzwEncoder::State::Finish() {
 
 std::size_t CompactLzwEncoder::last_code_bits() const { return state_->code_bits; }
 int CompactLzwEncoder::last_clear_count() const { return state_->clears; }
-
-void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
-                        CompactLzwEncoder& encoder, ByteSink& sink) {
-  encoder.EncodeFrame(pixels, width, sink);
-}
-
-void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink) {
-  MemorySink head;
-  WriteFrameHead(width, height, frame_delay, head);
-  sink.Append(std::span<const std::uint8_t>(head.bytes()).first(gif::kFrameHeadSize - 1));
-}
 
 }  // namespace zorella

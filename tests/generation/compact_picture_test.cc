@@ -1,7 +1,4 @@
-#include "generation/compact_picture.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +6,7 @@
 #include <vector>
 
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "support/gif_compact.h"
 #include "support/gif_stream.h"
 #include "support/temp_folder.h"
@@ -57,12 +55,14 @@ struct Pair {
 Pair WriteBoth(const PictureCase& c) {
   const RunSettings settings = MakeRunSettings(c.count, c.size);
   const PictureOptions options{c.carpet, c.brightness, c.contrast};
+  PictureOptions compact_options = options;
+  compact_options.form = ImageData::kCompact;
   PatternParameters a = c.parameters;
   PatternParameters b = c.parameters;
   MemorySink normal;
   MemorySink compact;
   EXPECT_TRUE(WritePicture(settings, a, options, normal));
-  EXPECT_TRUE(WriteCompactPicture(settings, b, options, compact));
+  EXPECT_TRUE(WritePicture(settings, b, compact_options, compact));
   EXPECT_EQ(a, b);
   return {normal.bytes(), compact.bytes()};
 }
@@ -86,8 +86,8 @@ TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
     const test_support::FrameBlocks& frame = compact.frames[f];
     EXPECT_EQ(frame.head_offset, at) << "frame " << f + 1;
     // The graphic control extension, the image descriptor, the minimum code size.
-    EXPECT_TRUE(std::equal(frame.head.begin(), frame.head.begin() + 19,
-                           normal.frames[f].head.begin()))
+    EXPECT_TRUE(
+        std::equal(frame.head.begin(), frame.head.begin() + 19, normal.frames[f].head.begin()))
         << "frame " << f + 1;
     const std::span<const std::uint8_t> data(files.compact.data() + frame.head_offset + 19,
                                              frame.length - 19);
@@ -133,14 +133,15 @@ TEST(CompactPictureTest, ProgressSeesEveryRowAndCanStop) {
   PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
   int rows = 0;
   MemorySink complete;
-  EXPECT_TRUE(WriteCompactPicture(settings, parameters, {}, complete, [&](int, int) {
-    ++rows;
-    return true;
-  }));
+  EXPECT_TRUE(
+      WritePicture(settings, parameters, {.form = ImageData::kCompact}, complete, [&](int, int) {
+        ++rows;
+        return true;
+      }));
   EXPECT_EQ(rows, 36);
   MemorySink stopped;
-  EXPECT_FALSE(WriteCompactPicture(settings, parameters, {}, stopped,
-                                   [](int frame, int row) { return !(frame == 2 && row == 5); }));
+  EXPECT_FALSE(WritePicture(settings, parameters, {.form = ImageData::kCompact}, stopped,
+                            [](int frame, int row) { return !(frame == 2 && row == 5); }));
   EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
 }
 
@@ -187,9 +188,9 @@ TEST(CompactPictureTest, PillowReadsTheSameFrames) {
     WriteBytes(folder.file("normal.gif"), files.normal);
     WriteBytes(folder.file("compact.gif"), files.compact);
     // The system's Python, the one the Debian package of Pillow serves.
-    const std::string out = CommandOutput("/usr/bin/python3 '" + folder.file("frames.py") + "' '" +
-                                folder.file("normal.gif") + "' '" + folder.file("compact.gif") +
-                                "' 2>&1");
+    const std::string out =
+        CommandOutput("/usr/bin/python3 '" + folder.file("frames.py") + "' '" +
+                      folder.file("normal.gif") + "' '" + folder.file("compact.gif") + "' 2>&1");
     const std::string n = std::to_string(c.count);
     EXPECT_EQ(out, n + " " + n + " 0\n") << c.name;
   }
@@ -221,17 +222,19 @@ TEST(CompactPictureTest, ChromiumShowsTheSamePicture) {
                             "background: #000 } img { display: block }</style></head><body>"
                             "<img src=\"compact.gif\"></body></html>");
     const std::string size = std::to_string(c.size);
-    std::string command = "timeout 120 chromium --headless --disable-gpu --no-first-run "
-                          "--disable-background-networking --disable-component-update "
-                          "--disable-sync --hide-scrollbars --force-device-scale-factor=1 "
-                          "--user-data-dir='" + folder.file("profile") + "' --window-size=" +
-                          size + "," + size + " --screenshot='" + folder.file("shot.png") + "'";
+    std::string command =
+        "timeout 120 chromium --headless --disable-gpu --no-first-run "
+        "--disable-background-networking --disable-component-update "
+        "--disable-sync --hide-scrollbars --force-device-scale-factor=1 "
+        "--user-data-dir='" +
+        folder.file("profile") + "' --window-size=" + size + "," + size + " --screenshot='" +
+        folder.file("shot.png") + "'";
     if (::geteuid() == 0) command += " --no-sandbox";
     command += " 'file://" + folder.file("page.html") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << c.name << ": chromium failed";
-    const std::string out = CommandOutput("/usr/bin/python3 '" + folder.file("match.py") + "' '" +
-                                          folder.file("shot.png") + "' '" +
-                                          folder.file("normal.gif") + "' 2>&1");
+    const std::string out =
+        CommandOutput("/usr/bin/python3 '" + folder.file("match.py") + "' '" +
+                      folder.file("shot.png") + "' '" + folder.file("normal.gif") + "' 2>&1");
     EXPECT_NE(out, "[]\n") << c.name << ": the screenshot is none of the frames";
     EXPECT_TRUE(out.starts_with("[") && out != "[]\n") << c.name << ": " << out;
   }

@@ -10,6 +10,7 @@
 #include "generation/synthesis.h"
 #include "support/gif_compact.h"
 #include "support/gif_stream.h"
+#include "support/picture_frames.h"
 
 namespace zorella {
 namespace {
@@ -24,7 +25,7 @@ struct Frame {
 
 Frame Synthesized(int size, int count, int frame, bool carpet, PatternParameters parameters) {
   PixelField field;
-  FrameSynthesizer().Synthesize(parameters, size, count, frame, carpet, field);
+  test_support::SynthesizeFrame(parameters, size, count, frame, carpet, field);
   return {size, size, Bytes(field.pixels().begin(), field.pixels().end())};
 }
 
@@ -59,7 +60,7 @@ Frame Filled(int width, int height, const std::function<int(int, int)>& value) {
 
 Bytes Encode(const Frame& frame, CompactLzwEncoder& encoder) {
   MemorySink sink;
-  EncodeCompactFrame(frame.pixels, frame.width, encoder, sink);
+  encoder.EncodeFrame(frame.pixels, frame.width, sink);
   return sink.bytes();
 }
 
@@ -74,17 +75,29 @@ const PatternParameters kCarpet{2, 0, 1, 45, 0, 1, 2};
 std::vector<FrameCase> FrameCases() {
   return {
       {"plain_10_still", [] { return Synthesized(10, 1, 1, false, kPlain); }},
-      {"plain_11_still", [] { return Synthesized(11, 1, 1, false, {5, 1, 2, 58, 2, 0, 0}); }},
-      {"carpet_10_frame44", [] { return Synthesized(10, 100, 44, true, {0, 0, 0, 10, 0, 1, 2}); }},
+      {"plain_11_still",
+       [] {
+         return Synthesized(11, 1, 1, false, {5, 1, 2, 58, 2, 0, 0});
+       }},
+      {"carpet_10_frame44",
+       [] {
+         return Synthesized(10, 100, 44, true, {0, 0, 0, 10, 0, 1, 2});
+       }},
       {"plain_100_frame1", [] { return Synthesized(100, 100, 1, false, kPlain); }},
       {"carpet_257_frame30", [] { return Synthesized(257, 50, 30, true, kCarpet); }},
-      {"plain_500_still", [] { return Synthesized(500, 1, 1, false, {3, 3, 3, 58, 2, 0, 0}); }},
+      {"plain_500_still",
+       [] {
+         return Synthesized(500, 1, 1, false, {3, 3, 3, 58, 2, 0, 0});
+       }},
       {"plain_1000_frame1", [] { return Synthesized(1000, 100, 1, false, kPlain); }},
       {"plain_1000_frame64_constant", [] { return Synthesized(1000, 100, 64, false, kPlain); }},
       {"plain_1000_frame100", [] { return Synthesized(1000, 100, 100, false, kPlain); }},
       {"carpet_1000_frame1", [] { return Synthesized(1000, 100, 1, true, kCarpet); }},
       {"carpet_1000_frame50", [] { return Synthesized(1000, 100, 50, true, kCarpet); }},
-      {"carpet_999_still", [] { return Synthesized(999, 1, 1, true, {7, 1, 4, 40, 2, 2, 1}); }},
+      {"carpet_999_still",
+       [] {
+         return Synthesized(999, 1, 1, true, {7, 1, 4, 40, 2, 2, 1});
+       }},
       {"noise_128_values_300", [] { return Noise(300, 300, 128, 1); }},
       {"noise_128_values_1000", [] { return Noise(1000, 1000, 128, 2); }},
       {"noise_4_values_1000", [] { return Noise(1000, 1000, 4, 3); }},
@@ -256,8 +269,7 @@ TEST(CompactEncoderTest, SmallFramesThatFillTheTableMayKeepIt) {
 // small noise frames, so the case stays covered whatever the encoder picks.
 // Clearing only when the table is full puts the clear codes at the same
 // bits in every frame, so only chosen clear points can be looked for.
-void CheckClearAndEndCodesAtSubBlockBoundaries(const CompactOptions& options,
-                                               bool clear_wanted) {
+void CheckClearAndEndCodesAtSubBlockBoundaries(const CompactOptions& options, bool clear_wanted) {
   bool clear_on_boundary = !clear_wanted;
   bool end_on_boundary = false;
   CompactLzwEncoder encoder(options);
@@ -298,8 +310,8 @@ TEST(CompactEncoderTest, RowsAndWholeFrameGiveTheSameBytes) {
     MemorySink rows;
     encoder.BeginImageData(rows);
     for (int r = 0; r < frame.height; ++r) {
-      encoder.EncodeRow(std::span<const std::uint8_t>(frame.pixels).subspan(
-          static_cast<std::size_t>(r) * frame.width, frame.width));
+      encoder.EncodeRow(std::span<const std::uint8_t>(frame.pixels)
+                            .subspan(static_cast<std::size_t>(r) * frame.width, frame.width));
     }
     encoder.EndImageData();
     EXPECT_TRUE(rows.bytes() == Encode(frame, encoder)) << c.name;

@@ -114,9 +114,10 @@ class MarkerPort {
     // The receiver's port is listed a moment before its client is active,
     // and a port of an inactive client refuses connections.
     if (port_ == nullptr || jack_set_process_callback(client_, &Process, this) != 0 ||
-        jack_activate(client_) != 0 || !WaitFor([&] {
-          return jack_connect(client_, jack_port_name(port_), receiver.c_str()) == 0;
-        }, 15s)) {
+        jack_activate(client_) != 0 ||
+        !WaitFor(
+            [&] { return jack_connect(client_, jack_port_name(port_), receiver.c_str()) == 0; },
+            15s)) {
       jack_client_close(client_);
       client_ = nullptr;
       return;

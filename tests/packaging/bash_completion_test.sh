@@ -60,5 +60,7 @@ a size takes no completion|zorella-gen --size 3|
 output offers files and folders|zorella-gen --output |phone.GIF pictures tune.mid
 output after an equals sign|zorella-gen --output=pi|pictures
 midi offers file names|zorella-gen --midi tu|tune.mid
+the tune offers its own options only|zorella-gen --midi tune.mid --|--help --instruments --json --print0 --version
+nothing after the end of the options|zorella-gen --carpet -- --|
 CASES
 exit $fail

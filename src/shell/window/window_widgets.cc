@@ -78,9 +78,7 @@ void CaptionButton::paintEvent(QPaintEvent*) {
   }
 }
 
-PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void PictureBox::ShowPicture(const QPixmap& picture, const QRect& changed) {
   const bool same_size = picture.size() == picture_.size();

@@ -490,11 +490,10 @@ class JackServer {
     environment_ =
         Environment(folder, {std::string("JACK_DEFAULT_SERVER=") + kName,
                              "JACK_NO_AUDIO_RESERVATION=1", "QT_QPA_PLATFORM=offscreen"});
-    jackd_ =
-        std::make_unique<Program>(std::vector<std::string>{"/usr/bin/jackd", "--no-realtime",
-                                                           "--sync", "--timeout", "10000", "-n",
-                                                           kName, "-d", "dummy", "-r", "48000"},
-                                  environment_, folder / "jackd.txt");
+    jackd_ = std::make_unique<Program>(
+        std::vector<std::string>{"/usr/bin/jackd", "--no-realtime", "--sync", "--timeout", "10000",
+                                 "-n", kName, "-d", "dummy", "-r", "48000"},
+        environment_, folder / "jackd.txt");
     Program wait_for_server({"/usr/bin/jack_wait", "-s", kName, "-w", "-t", "30"}, environment_,
                             folder / "jack_wait.txt");
     const std::optional<int> waited = wait_for_server.Wait(60s);

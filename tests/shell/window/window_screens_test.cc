@@ -149,12 +149,11 @@ void WindowScreensTest::BothScreensOnTheServer() {
   QCOMPARE(WindowName(window.winId()), QStringLiteral("Зорелла-1"));
   // The window manager framed it; the whole frame lies on the screen.
   QTRY_VERIFY(window.frameGeometry() != window.geometry());
-  QTRY_VERIFY2(FrameOnOneScreen(window),
-               qPrintable(QString("frame %1,%2 %3x%4")
-                              .arg(window.frameGeometry().x())
-                              .arg(window.frameGeometry().y())
-                              .arg(window.frameGeometry().width())
-                              .arg(window.frameGeometry().height())));
+  QTRY_VERIFY2(FrameOnOneScreen(window), qPrintable(QString("frame %1,%2 %3x%4")
+                                                        .arg(window.frameGeometry().x())
+                                                        .arg(window.frameGeometry().y())
+                                                        .arg(window.frameGeometry().width())
+                                                        .arg(window.frameGeometry().height())));
 
   const qreal scale = window.devicePixelRatio();
 
