@@ -184,8 +184,8 @@ int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work =
       std::max<std::int64_t>(1, pixels / (compact ? kCompactPixelsPerWorker : kPixelsPerWorker));
-  const int bound = std::max(
-      1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
+  const int bound =
+      std::max(1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
 }
 

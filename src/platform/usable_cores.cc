@@ -71,7 +71,8 @@ std::optional<Hierarchy> FindMount(std::string_view mountinfo, bool v2) {
     const std::vector<std::string_view> before = Split(line.substr(0, dash), ' ');
     const std::vector<std::string_view> after = Split(line.substr(dash + 3), ' ');
     if (before.size() < 5 || after.size() < 3) continue;
-    const bool match = v2 ? after[0] == "cgroup2" : after[0] == "cgroup" && HasItem(after[2], "cpu");
+    const bool match =
+        v2 ? after[0] == "cgroup2" : after[0] == "cgroup" && HasItem(after[2], "cpu");
     if (match) return Hierarchy{std::string(before[4]), std::string(before[3]), {}};
   }
   return std::nullopt;
@@ -125,7 +126,8 @@ std::optional<int> CgroupCores(const SmallFileReader& read) {
         // "QUOTA PERIOD", or "max PERIOD" for no limit.
         if (const std::optional<std::string> max = read(folder + "/cpu.max")) {
           const std::vector<std::string_view> fields = Split(*max, ' ');
-          if (fields.size() == 2) cores = Lower(cores, QuotaCores(Number(fields[0]), Number(fields[1])));
+          if (fields.size() == 2)
+            cores = Lower(cores, QuotaCores(Number(fields[0]), Number(fields[1])));
         }
       } else {
         const std::optional<std::string> quota = read(folder + "/cpu.cfs_quota_us");
@@ -164,8 +166,8 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 }  // namespace
 
 int UsableCores(int affinity_cores, const SmallFileReader& read) {
-  int cores = affinity_cores > 0 ? affinity_cores
-                                 : static_cast<int>(std::thread::hardware_concurrency());
+  int cores =
+      affinity_cores > 0 ? affinity_cores : static_cast<int>(std::thread::hardware_concurrency());
   if (const std::optional<int> limit = CgroupCores(read)) {
     cores = cores > 0 ? std::min(cores, *limit) : *limit;
   }

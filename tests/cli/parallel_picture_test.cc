@@ -169,12 +169,11 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
       {100, 100, 16, 5},    // 1 million pixels
       {3, 1000, 16, 3},     // one per frame
       {100, 1000, 15, 15},  // one per core, beyond the default form's bound
-      {100, 1000, 2, 2},
-      {100, 1000, 1, 1},
+      {100, 1000, 2, 2},   {100, 1000, 1, 1},
   };
   for (const Case& c : compact_cases) {
-    SCOPED_TRACE(::testing::Message() << "compact " << c.count << " x " << c.size << " on "
-                                      << c.cores);
+    SCOPED_TRACE(::testing::Message()
+                 << "compact " << c.count << " x " << c.size << " on " << c.cores);
     EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores, ImageData::kCompact),
               c.workers);
   }

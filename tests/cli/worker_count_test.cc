@@ -70,7 +70,7 @@ TEST_F(WorkerCountTest, TwoCoresOfTheMaskGiveTwoWorkersForEitherForm) {
 }
 
 TEST_F(WorkerCountTest, TheFileUnderTheMaskIsTheFileOfOneJob) {
-  const std::vector<std::string> job = {"--count", "12", "--size", "1000", "--pattern",
+  const std::vector<std::string> job = {"--count",        "12",     "--size", "1000", "--pattern",
                                         "1,2,3,30,1,0,0", "--quiet"};
   const auto make = [&](std::vector<std::string> prefix, const std::string& name,
                         std::vector<std::string> extra) {

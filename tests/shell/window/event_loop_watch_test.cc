@@ -67,7 +67,8 @@ TEST_F(EventLoopWatchTest, AnEventPostedOnThisThreadIsSeenAndProcessedByThePass)
 TEST_F(EventLoopWatchTest, AnEventPostedFromAnotherThreadIsSeen) {
   bool delivered = false;
   std::thread poster([&] {
-    QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { delivered = true; }, Qt::QueuedConnection);
   });
   poster.join();
   EXPECT_TRUE(SeesEventsSoon(watch_));
