@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "desktop/literals.h"
 #include "shared/project_info.h"
 #include "shared/version.h"
 
@@ -362,35 +363,6 @@ std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
 }
 
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int more = 0;
-    std::uint32_t code = 0;
-    std::uint32_t lowest = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      more = 1, code = lead & 0x1F, lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      more = 2, code = lead & 0x0F, lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      more = 3, code = lead & 0x07, lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i - 1 < static_cast<std::size_t>(more)) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return true;
-}
+bool IsUtf8(std::string_view text) { return IsUtf8Text(text); }
 
 }  // namespace zorella
