@@ -24,7 +24,7 @@ TEST_PACKAGES="
   googletest libgtest-dev libgmock-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil
   clang libclang-rt-14-dev clang-format-14
-  xvfb xauth xdotool openbox x11-xserver-utils weston
+  xvfb xauth xdotool x11-utils openbox x11-xserver-utils weston
   jackd2 fluidsynth timgm6mb-soundfont sox
   chromium
   desktop-file-utils appstream

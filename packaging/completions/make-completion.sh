@@ -1,0 +1,135 @@
+#!/bin/sh
+# Writes the completion of zorella-gen for the shell $1 (bash, zsh or fish)
+# from its help text, read on standard input ("zorella-gen --help"), so that
+# every shell offers exactly the options the help text lists: an option line
+# is "  --name ARG   description" (or "  -n, --name ..."; the description may
+# start on the next line). An option whose argument is a PATH or a FILE
+# completes file names; one with another argument (a number, a code)
+# completes nothing; the others take no argument.
+# Usage: zorella-gen --help | sh make-completion.sh SHELL >FILE
+set -eu
+shell=$1
+
+# One line per option: name, argument (empty: none) and description, joined
+# by the unit separator (a tab, being blank, would join empty fields).
+options=$(awk '
+  function flush() {
+    if (spec == "") return
+    n = split(spec, items, /, /)
+    sub(/;.*/, "", text)
+    if (length(text) > 72) { text = substr(text, 1, 69); sub(/ [^ ]*$/, "", text); text = text "..." }
+    for (i = 1; i <= n; i++) {
+      m = split(items[i], words, / +/)
+      name = words[1]
+      if (name !~ /^(-[A-Za-z0-9]|--[a-z0-9][a-z0-9-]*)$/ || seen[name]++) continue
+      argument = (m > 1) ? words[2] : ""
+      printf "%s\037%s\037%s\n", name, argument, text
+    }
+    spec = ""
+  }
+  /^  -/ {
+    flush()
+    line = substr($0, 3)
+    if (match(line, /  +/)) {
+      spec = substr(line, 1, RSTART - 1)
+      text = substr(line, RSTART + RLENGTH)
+    } else {
+      spec = line
+      text = ""
+    }
+    next
+  }
+  /^    +[^ ]/ && spec != "" {
+    sub(/^ +/, "")
+    text = (text == "") ? $0 : text " " $0
+    next
+  }
+  { flush() }
+  END { flush() }')
+[ -n "$options" ] || { echo "make-completion.sh: no options in the help text" >&2; exit 1; }
+
+us=$(printf '\037')
+# Prints the options whose argument is of the kind $1: file, value or none.
+of_kind() {
+  printf '%s\n' "$options" | while IFS=$us read -r name argument text; do
+    case $argument in
+      PATH | FILE) kind=file ;;
+      "") kind=none ;;
+      *) kind=value ;;
+    esac
+    [ "$kind" = "$1" ] && printf '%s\n' "$name"
+  done
+}
+joined() { paste -sd "$1" -; }
+
+case $shell in
+  bash)
+    cat <<END
+# bash completion for zorella-gen                          -*- shell-script -*-
+# Made from "zorella-gen --help": the options it lists, file names after an
+# option that takes a path.
+
+_zorella_gen()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case \$prev in
+        $(of_kind file | joined '|' | sed 's/|/ | /g'))
+            _filedir
+            return
+            ;;
+        $(of_kind value | joined '|' | sed 's/|/ | /g'))
+            return
+            ;;
+    esac
+
+    \$split && return
+
+    # The program takes no other arguments than options.
+    if [[ -z \$cur || \$cur == -* ]]; then
+        local opts="$(printf '%s\n' "$options" | cut -d "$us" -f1 | joined ' ')"
+        COMPREPLY=(\$(compgen -W "\$opts" -- "\$cur"))
+    fi
+} &&
+    complete -F _zorella_gen zorella-gen
+
+# ex: filetype=sh
+END
+    ;;
+  zsh)
+    echo '#compdef zorella-gen'
+    echo '# zsh completion for zorella-gen, made from "zorella-gen --help".'
+    echo '_arguments -s -S \'
+    printf '%s\n' "$options" | while IFS=$us read -r name argument text; do
+      text=$(printf '%s' "$text" | sed -e 's/[]:[\\]/\\&/g' -e "s/'/'\\\\''/g")
+      case $argument in
+        PATH | FILE) printf "  '%s=[%s]:%s:_files' \\\\\n" "$name" "$text" "$argument" ;;
+        "") printf "  '%s[%s]' \\\\\n" "$name" "$text" ;;
+        *) printf "  '%s=[%s]:%s: ' \\\\\n" "$name" "$text" "$argument" ;;
+      esac
+    done
+    echo '  && return 0'
+    ;;
+  fish)
+    echo '# fish completion for zorella-gen, made from "zorella-gen --help".'
+    echo '# The program takes no other arguments than options: no file names.'
+    echo 'complete -c zorella-gen -f'
+    printf '%s\n' "$options" | while IFS=$us read -r name argument text; do
+      text=$(printf '%s' "$text" | sed -e "s/[\\\\']/\\\\&/g")
+      case $name in
+        --*) flag="-l ${name#--}" ;;
+        *) flag="-s ${name#-}" ;;
+      esac
+      case $argument in
+        PATH | FILE) printf "complete -c zorella-gen %s -r -F -d '%s'\n" "$flag" "$text" ;;
+        "") printf "complete -c zorella-gen %s -d '%s'\n" "$flag" "$text" ;;
+        *) printf "complete -c zorella-gen %s -x -d '%s'\n" "$flag" "$text" ;;
+      esac
+    done
+    ;;
+  *)
+    echo "make-completion.sh: no completion for the shell \"$shell\" (bash, zsh, fish)" >&2
+    exit 2
+    ;;
+esac
