@@ -5,10 +5,13 @@
 # is "  --name ARG   description" (or "  -n, --name ..."; the description may
 # start on the next line). An option whose argument is a PATH or a FILE
 # completes file names; one with another argument (a number, a code)
-# completes nothing; the others take no argument.
-# Usage: zorella-gen --help | sh make-completion.sh SHELL >FILE
+# completes nothing; the others take no argument. "--" ends the options.
+# MODES (zorella-gen.modes) names options after which only some others are
+# offered.
+# Usage: zorella-gen --help | sh make-completion.sh SHELL MODES >FILE
 set -eu
 shell=$1
+modes=$2
 
 # One line per option: name, argument (empty: none) and description, joined
 # by the unit separator (a tab, being blank, would join empty fields).
@@ -49,6 +52,22 @@ options=$(awk '
 [ -n "$options" ] || { echo "make-completion.sh: no options in the help text" >&2; exit 1; }
 
 us=$(printf '\037')
+names=$(printf '%s\n' "$options" | cut -d "$us" -f1)
+# The modes: "OPTION ALLOWED..." per line, each name one of the help text's.
+mode_lines=$(grep -v '^#' "$modes" | grep . || true)
+for name in $mode_lines; do
+  printf '%s\n' "$names" | grep -qxF -e "$name" ||
+    { echo "make-completion.sh: $modes names $name, which --help does not list" >&2; exit 1; }
+done
+# Prints the options that a mode $1 leaves out.
+left_out() {
+  allowed=$(printf '%s\n' "$mode_lines" | awk -v mode="$1" '$1 == mode { for (i = 2; i <= NF; i++) print $i }')
+  printf '%s\n' "$names" | while read -r name; do
+    [ "$name" = "$1" ] && continue
+    printf '%s\n' "$allowed" | grep -qxF -e "$name" || printf '%s\n' "$name"
+  done
+}
+mode_names=$(printf '%s\n' "$mode_lines" | cut -d ' ' -f1)
 # Prints the options whose argument is of the kind $1: file, value or none.
 of_kind() {
   printf '%s\n' "$options" | while IFS=$us read -r name argument text; do
@@ -86,9 +105,24 @@ _zorella_gen()
 
     \$split && return
 
-    # The program takes no other arguments than options.
+    # "--" ends the options, and the program takes no other arguments.
+    local i mode=""
+    for ((i = 1; i < cword; i++)); do
+        [[ \${words[i]} == -- ]] && return
+        case \${words[i]} in
+$(for mode in $mode_names; do
+  printf '            %s | %s=*) mode=%s ;;\n' "$mode" "$mode" "$mode"
+done)
+        esac
+    done
+
     if [[ -z \$cur || \$cur == -* ]]; then
-        local opts="$(printf '%s\n' "$options" | cut -d "$us" -f1 | joined ' ')"
+        local opts="$(printf '%s\n' "$names" | joined ' ')"
+        # The options that go with a mode, once it is given.
+$(for mode in $mode_names; do
+  allowed=$(printf '%s\n' "$mode_lines" | awk -v mode="$mode" '$1 == mode { $1 = ""; sub(/^ /, ""); print }')
+  printf '        [[ $mode == %s ]] && opts="%s"\n' "$mode" "$allowed"
+done)
         COMPREPLY=(\$(compgen -W "\$opts" -- "\$cur"))
     fi
 } &&
@@ -103,10 +137,13 @@ END
     echo '_arguments -s -S \'
     printf '%s\n' "$options" | while IFS=$us read -r name argument text; do
       text=$(printf '%s' "$text" | sed -e 's/[]:[\\]/\\&/g' -e "s/'/'\\\\''/g")
+      # A mode excludes the options that do not go with it.
+      excluded=""
+      printf '%s\n' "$mode_names" | grep -qxF -e "$name" && excluded="($(left_out "$name" | joined ' '))"
       case $argument in
-        PATH | FILE) printf "  '%s=[%s]:%s:_files' \\\\\n" "$name" "$text" "$argument" ;;
-        "") printf "  '%s[%s]' \\\\\n" "$name" "$text" ;;
-        *) printf "  '%s=[%s]:%s: ' \\\\\n" "$name" "$text" "$argument" ;;
+        PATH | FILE) printf "  '%s%s=[%s]:%s:_files' \\\\\n" "$excluded" "$name" "$text" "$argument" ;;
+        "") printf "  '%s%s[%s]' \\\\\n" "$excluded" "$name" "$text" ;;
+        *) printf "  '%s%s=[%s]:%s: ' \\\\\n" "$excluded" "$name" "$text" "$argument" ;;
       esac
     done
     echo '  && return 0'
@@ -121,6 +158,15 @@ END
         --*) flag="-l ${name#--}" ;;
         *) flag="-s ${name#-}" ;;
       esac
+      # Not offered once a mode it does not go with is on the line; a mode
+      # itself not again, but its argument is completed after it.
+      for mode in $mode_names; do
+        if [ "$name" = "$mode" ]; then
+          flag="$flag -n 'not __fish_seen_argument -l ${mode#--}; or test (commandline -opc)[-1] = $mode'"
+        elif left_out "$mode" | grep -qxF -e "$name"; then
+          flag="$flag -n 'not __fish_seen_argument -l ${mode#--}'"
+        fi
+      done
       case $argument in
         PATH | FILE) printf "complete -c zorella-gen %s -r -F -d '%s'\n" "$flag" "$text" ;;
         "") printf "complete -c zorella-gen %s -d '%s'\n" "$flag" "$text" ;;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -24,7 +25,6 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
-#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -35,17 +35,24 @@ void Say(GenEnvironment& env, std::string_view text) {
   env.err << kTool << text << '\n' << std::flush;
 }
 
-// The window's words for a problem, one line of the terminal each.
-std::string TerminalText(const RunProblem& problem) {
-  std::string text;
-  for (const std::string& line : ProblemLines(problem)) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
+std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+void SayExists(GenEnvironment& env, std::string_view path) {
+  Say(env, "the output " + Quoted(path) + " already exists and is left as it is");
 }
 
-std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// A signal's name, for the message of an interrupted run.
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "signal " + std::to_string(signal);
+}
 
 bool EndsWithGif(std::string_view path) {
   if (path.size() < 4) return false;
@@ -83,6 +90,19 @@ struct Destination {
   std::string path;
   std::optional<std::string> folder;
 };
+
+// The errors of making a file in a folder that say the folder cannot be
+// used (rather than that this one file failed).
+bool FolderRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+         error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+}
+
+int InterruptingSignal(const GenEnvironment& env) {
+  return env.interrupted != nullptr ? env.interrupted->load(std::memory_order_relaxed) : 0;
+}
+
+bool Interrupted(const GenEnvironment& env) { return InterruptingSignal(env) != 0; }
 
 // Says why `path` cannot be used, from Examine's error.
 void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
@@ -134,11 +154,16 @@ std::optional<Destination> PictureDestination(const std::string& output, GenEnvi
   return NewFile(output, env);
 }
 
-// --midi: a file path; an existing entry (a folder too) is refused later.
+// --midi: a file path; a folder is refused here, any other existing entry
+// when the file is written.
 std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
   const PathState state = Examine(path);
   switch (state.kind) {
     case PathState::kFolder:
+      Say(env, "--midi takes a file path, and " + Quoted(path) +
+                   " is a folder (name a file in it, such as " +
+                   Quoted(JoinPath(path, "tune.mid")) + ")");
+      return std::nullopt;
     case PathState::kEntry:
       return Destination{path, std::nullopt};
     case PathState::kUnusable:
@@ -317,7 +342,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   if (!destination.folder) {
     switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
-        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
+        SayExists(env, target);
         return written;
       case EntryLookup::kFailed:
         Say(env, "cannot look at " + Quoted(target));
@@ -328,8 +353,15 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
   SafeFile& sink = *file;
-  if (!sink.status().ok()) {
-    Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
+  if (const FileSinkStatus status = sink.status(); !status.ok()) {
+    // A folder that does not let this user (or anyone: a read-only file
+    // system) make a file in it is an output that cannot be used.
+    if (status.error == FileSinkError::kCreate && FolderRefused(status.system_error)) {
+      SayUnusable(env, TargetFolder(target), status.system_error);
+      written.status = kExitBadInput;
+      return written;
+    }
+    Say(env, "cannot write " + Quoted(target) + ": " + Describe(status));
     return written;
   }
   CountingSink counted(sink);
@@ -347,13 +379,14 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
+    Say(env, "interrupted by " + SignalName(InterruptingSignal(env)) + "; " + Quoted(target) +
+                 " was not saved");
     return written;
   }
   std::string name;
   const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
+    SayExists(env, name);
     return written;
   }
   if (!status.ok()) {
@@ -363,32 +396,10 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   return {kExitDone, name, counted.count()};
 }
 
-bool Interrupted(const GenEnvironment& env) {
-  return env.interrupted != nullptr && env.interrupted->load(std::memory_order_relaxed);
-}
-
-// The settings of the picture asked for, checked as the window checks its
-// fields: the count (and a single-number size) with the window's messages.
-// Sides given as WxH were checked with the option; the count still comes
-// first, so a size of the window's smallest stands in for them here.
-std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
-  const bool sides = options.geometry && !options.mobile;
-  auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
-                                                   : sides        ? std::to_string(kMinPictureSize)
-                                                                  : options.size_text);
-  if (RunSettings* settings = std::get_if<RunSettings>(&checked); settings && sides) {
-    *settings = MakeRunSettings(settings->picture_count, *options.geometry);
-  }
-  return checked;
-}
-
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
-  const auto checked = CheckPicture(options);
-  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
-    Say(env, TerminalText(*refusal));
-    return kExitBadInput;
-  }
-  const RunSettings settings = std::get<RunSettings>(checked);
+  // The options are checked: the settings are those of the window's run
+  // for the same count and size.
+  const RunSettings settings = MakeRunSettings(options.count, options.geometry);
   const std::optional<Destination> destination = PictureDestination(options.output, env);
   if (!destination) return kExitBadInput;
 
@@ -398,22 +409,22 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   } else {
     NewPatternParameters(parameters, SymmetryChoicesFor(options.carpet), env.random);
   }
-  const PictureOptions picture{
-      .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
+  const PictureOptions picture{.carpet = options.carpet,
+                               .brightness = options.brightness,
+                               .contrast = options.contrast,
+                               .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
   const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.geometry.height);
-    const bool complete = WritePictureOnThreads(
-        settings, parameters, picture, bytes, jobs,
-        [&](std::int64_t rows) {
+    const bool complete =
+        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
           // No use making the rest of a picture that cannot be stored.
           if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
           return true;
-        },
-        options.compact ? ImageData::kCompact : ImageData::kDefault);
+        });
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

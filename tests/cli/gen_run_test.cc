@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "cli/string_output.h"
-#include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "platform/random_source.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
 
@@ -78,8 +78,9 @@ TEST_P(FinalLinkTest, TheTriesAreBoundedAndTheLastOneIsNamed) {
   const RunResult run = RunBlind({"--size", "10", "--output", folder}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" +
-                         JoinPath(folder, PictureName(kMaxNameAttempts)) + ".\n");
+  EXPECT_EQ(run.err, "zorella-gen: the output \"" +
+                         JoinPath(folder, PictureName(kMaxNameAttempts)) +
+                         "\" already exists and is left as it is\n");
   EXPECT_EQ(Entries(folder_.path()).size(), static_cast<std::size_t>(kMaxNameAttempts));
 }
 
@@ -89,7 +90,8 @@ TEST_P(FinalLinkTest, AnExplicitPathIsNeverMovedToAnotherName) {
   WriteText(target, "kept");
   const RunResult run = RunBlind({"--size", "10", "--output", target}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" + target + ".\n");
+  EXPECT_EQ(run.err,
+            "zorella-gen: the output \"" + target + "\" already exists and is left as it is\n");
   EXPECT_EQ(Slurp(target), "kept");
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"mine.gif"});
 }

@@ -20,7 +20,9 @@
 #include "support/case_names.h"
 #include "support/faulty_file_system.h"
 #include "support/gif_decoder.h"
+#include "support/picture_frames.h"
 #include "support/random_doubles.h"
+#include "support/run_messages.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -28,11 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::ClosedMessage;
 using test_support::DecodeGifFile;
+using test_support::ExistingFileMessage;
 using test_support::FaultyFileSystem;
 using test_support::GifPicture;
+using test_support::OutputFailureMessage;
 using test_support::ReadBytes;
 using test_support::ScriptedRandom;
+using test_support::StoppedMessage;
 using test_support::TempFolder;
 using test_support::WriteText;
 
@@ -206,7 +212,8 @@ class GenerationRunTest : public ::testing::Test {
                                          const std::vector<bool>& carpet) {
     std::vector<PixelField> frames(count);
     for (int frame = 1; frame <= count; ++frame) {
-      SynthesizeFrame(parameters, size, count, frame, carpet[frame - 1], frames[frame - 1]);
+      test_support::SynthesizeFrame(parameters, size, count, frame, carpet[frame - 1],
+                                    frames[frame - 1]);
     }
     return frames;
   }
