@@ -25,6 +25,7 @@ TEST_PACKAGES="
   libgif-dev giflib-tools gifsicle python3 python3-pil
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool x11-utils openbox x11-xserver-utils weston
+  at-spi2-core python3-pyatspi dbus
   jackd2 fluidsynth timgm6mb-soundfont sox
   chromium
   desktop-file-utils appstream
