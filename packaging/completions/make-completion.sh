@@ -7,11 +7,12 @@
 # completes file names; one with another argument (a number, a code)
 # completes nothing; the others take no argument. "--" ends the options.
 # MODES (zorella-gen.modes) names options after which only some others are
-# offered.
-# Usage: zorella-gen --help | sh make-completion.sh SHELL MODES >FILE
+# offered, VALUES (zorella-gen.values) the words an option's argument may be.
+# Usage: zorella-gen --help | sh make-completion.sh SHELL MODES VALUES >FILE
 set -eu
 shell=$1
 modes=$2
+values=$3
 
 # One line per option: name, argument (empty: none) and description, joined
 # by the unit separator (a tab, being blank, would join empty fields).
@@ -59,6 +60,15 @@ for name in $mode_lines; do
   printf '%s\n' "$names" | grep -qxF -e "$name" ||
     { echo "make-completion.sh: $modes names $name, which --help does not list" >&2; exit 1; }
 done
+value_lines=$(grep -v '^#' "$values" | grep . || true)
+for name in $(printf '%s\n' "$value_lines" | cut -d ' ' -f1); do
+  printf '%s\n' "$names" | grep -qxF -e "$name" ||
+    { echo "make-completion.sh: $values names $name, which --help does not list" >&2; exit 1; }
+done
+# Prints the words the argument of the option $1 may be, on one line.
+words_of() {
+  printf '%s\n' "$value_lines" | awk -v name="$1" '$1 == name { $1 = ""; sub(/^ /, ""); print }'
+}
 # Prints the options that a mode $1 leaves out.
 left_out() {
   allowed=$(printf '%s\n' "$mode_lines" | awk -v mode="$1" '$1 == mode { for (i = 2; i <= NF; i++) print $i }')
@@ -76,6 +86,7 @@ of_kind() {
       "") kind=none ;;
       *) kind=value ;;
     esac
+    [ "$kind" = value ] && [ -n "$(words_of "$name")" ] && kind=words
     [ "$kind" = "$1" ] && printf '%s\n' "$name"
   done
 }
@@ -98,6 +109,10 @@ _zorella_gen()
             _filedir
             return
             ;;
+$(for name in $(of_kind words); do
+  printf '        %s)\n            COMPREPLY=($(compgen -W "%s" -- "$cur"))\n            return\n            ;;\n' \
+    "$name" "$(words_of "$name")"
+done)
         $(of_kind value | joined '|' | sed 's/|/ | /g'))
             return
             ;;
@@ -143,7 +158,10 @@ END
       case $argument in
         PATH | FILE) printf "  '%s%s=[%s]:%s:_files' \\\\\n" "$excluded" "$name" "$text" "$argument" ;;
         "") printf "  '%s%s[%s]' \\\\\n" "$excluded" "$name" "$text" ;;
-        *) printf "  '%s%s=[%s]:%s: ' \\\\\n" "$excluded" "$name" "$text" "$argument" ;;
+        *)
+          words=$(words_of "$name")
+          printf "  '%s%s=[%s]:%s:%s' \\\\\n" "$excluded" "$name" "$text" "$argument" "${words:+($words)}${words:- }"
+          ;;
       esac
     done
     echo '  && return 0'
@@ -170,7 +188,11 @@ END
       case $argument in
         PATH | FILE) printf "complete -c zorella-gen %s -r -F -d '%s'\n" "$flag" "$text" ;;
         "") printf "complete -c zorella-gen %s -d '%s'\n" "$flag" "$text" ;;
-        *) printf "complete -c zorella-gen %s -x -d '%s'\n" "$flag" "$text" ;;
+        *)
+          words=$(words_of "$name")
+          [ -n "$words" ] && flag="$flag -a '$words'"
+          printf "complete -c zorella-gen %s -x -d '%s'\n" "$flag" "$text"
+          ;;
       esac
     done
     ;;
