@@ -159,8 +159,11 @@ END
         PATH | FILE) printf "  '%s%s=[%s]:%s:_files' \\\\\n" "$excluded" "$name" "$text" "$argument" ;;
         "") printf "  '%s%s[%s]' \\\\\n" "$excluded" "$name" "$text" ;;
         *)
+          # The words to offer, or a blank: nothing to offer.
+          action=" "
           words=$(words_of "$name")
-          printf "  '%s%s=[%s]:%s:%s' \\\\\n" "$excluded" "$name" "$text" "$argument" "${words:+($words)}${words:- }"
+          [ -n "$words" ] && action="($words)"
+          printf "  '%s%s=[%s]:%s:%s' \\\\\n" "$excluded" "$name" "$text" "$argument" "$action"
           ;;
       esac
     done
