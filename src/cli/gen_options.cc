@@ -326,7 +326,7 @@ std::string GenHelpText() {
          "  --instruments SOL,FON,BAS\n"
          "                   with --midi: the instrument counters, each 0 to 255\n"
          "                   (default 0,0,0)\n"
-         "  --set-wallpaper[=METHOD]\n"
+         "  --set-wallpaper, --set-wallpaper=METHOD\n"
          "                   make the complete picture the background of the running\n"
          "                   desktop session (found from XDG_CURRENT_DESKTOP, then\n"
          "                   SWAYSOCK, HYPRLAND_INSTANCE_SIGNATURE, WAYLAND_DISPLAY,\n"
