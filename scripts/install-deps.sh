@@ -14,7 +14,7 @@ set -eu
 
 BUILD_PACKAGES="
   build-essential cmake ninja-build pkg-config make
-  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
+  qt6-base-dev libglib2.0-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev libasound2-dev
   dpkg-dev file gzip librsvg2-bin

@@ -428,7 +428,8 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                                .brightness = options.brightness,
                                .contrast = options.contrast,
                                .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
+  const int jobs =
+      options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores, picture.form);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,

@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/gen_run.h"
 #include "platform/file_sink.h"
 #include "platform/random_source.h"
+#include "platform/usable_cores.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
                               .random = random,
                               .display = &display,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
-                              .cores = static_cast<int>(std::thread::hardware_concurrency()),
+                              .cores = zorella::UsableCores(),
                               .interrupted = &interrupted};
   const int status = zorella::RunGen(arguments, env);
   if (const int number = interrupted.load(std::memory_order_relaxed); number != 0) {
