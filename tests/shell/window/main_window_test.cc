@@ -307,10 +307,11 @@ void MainWindowTest::PlacesScaleWithTheDpi() {
 void MainWindowTest::TabOrderIsTheListedOne() {
   WindowRig rig;
   MainWindow& window = rig.Make();
-  const QStringList order = {"Command1", "Command2", "Command3",   "Text2",     "Check1",
-                             "Text1",    "Check2",   "Drive1",     "Dir1",      "File1",
-                             "Check4",   "Text3",    "Command4",   "Check5",    "Picture1",
-                             "Picture2", "Command7", "SliderAnv1", "SliderAnv2"};
+  // The table's order, then the maker's addresses of the About screen.
+  const QStringList order = {
+      "Command1", "Command2", "Command3", "Text2",      "Check1",     "Text1",    "Check2",
+      "Drive1",   "Dir1",     "File1",    "Check4",     "Text3",      "Command4", "Check5",
+      "Picture1", "Picture2", "Command7", "SliderAnv1", "SliderAnv2", "Label10",  "Label15"};
   QStringList chain;
   QWidget* widget = Control(window, "Command1");
   do {
@@ -581,6 +582,19 @@ void MainWindowTest::ContactLabelsOpenTheAddresses() {
   Click(window, "Label15");
   QCOMPARE(rig.opener.addresses, (std::vector<std::string>{std::string(kWebAddress),
                                                            "mailto:" + std::string(kMailAddress)}));
+  // From the keyboard: Tab reaches them after Command7, Enter and Space open.
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  Control(window, "Command7")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Control(window, "Label10"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Control(window, "Label15"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QCOMPARE(rig.opener.addresses.size(), std::size_t{4});
+  QCOMPARE(rig.opener.addresses[2], std::string(kWebAddress));
+  QCOMPARE(rig.opener.addresses[3], "mailto:" + std::string(kMailAddress));
 }
 
 void MainWindowTest::ExitStoresAllSevenKeys_data() {
