@@ -42,15 +42,7 @@ session() {
   env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$wayland" $as_user "$@"
 }
 
-fail=0
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: '$2', expected '$3'" >&2
-    fail=1
-  fi
-}
+. "$(dirname "$0")/../support/script_checks.sh"
 
 # name | swaymsg command (empty: none) | the monitors read | the picture's sides
 while IFS='|' read -r name command monitors sides; do
