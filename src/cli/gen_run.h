@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -65,7 +68,14 @@ struct GenEnvironment {
   FileSystem& files;  // every lookup and every file written
   RandomSource& random;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
-  int cores = 1;                 // the default of --jobs
+  int cores = 1;                 // the default of --jobs, and its limit
+  // The bytes the process may still take (MemoryRoom), which bounds the
+  // workers; unknown when empty.
+  std::optional<std::uint64_t> memory_room = std::nullopt;
+  // The width of the terminal that env.err is, in columns, asked at every
+  // redraw of the progress bar (so that it follows the terminal's changes);
+  // 0 or no function: 80.
+  std::function<int()> terminal_columns = nullptr;
   // Set to a signal's number (from its handler, say) to abandon the run;
   // 0 while the run may go on. May be null.
   const std::atomic<int>* interrupted = nullptr;

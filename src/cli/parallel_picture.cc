@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,23 +30,40 @@ class FramePipeline {
         window_(2 * jobs),
         slots_(static_cast<std::size_t>(window_)) {}
 
+  // Counts a worker about to be started; Unenlist() takes it back when its
+  // thread could not be started.
+  void Enlist() {
+    std::lock_guard lock(mutex_);
+    ++workers_;
+  }
+  void Unenlist() {
+    std::lock_guard lock(mutex_);
+    --workers_;
+  }
+
   // A worker: takes the next frame while the window allows and makes the
-  // whole frame, head and image data, with a writer of its own.
+  // whole frame, head and image data, with a writer of its own. A worker
+  // that cannot have its writer or its buffers gives its frame back to the
+  // file's writer (which makes it itself when its turn comes) and ends,
+  // freeing what it held; the others go on.
   void Work() {
+    int frame = 0;  // the frame this worker has taken and not delivered
     try {
       PatternParameters parameters = parameters_;
       MemorySink data;
       PictureWriter writer(settings_, parameters, data, form_);
       const int height = settings_.geometry.height;
       for (;;) {
-        int frame;
         {
           std::unique_lock lock(mutex_);
           work_ready_.wait(lock, [&] {
             return stopping_ || next_frame_ > settings_.picture_count ||
                    next_frame_ < next_write_ + window_;
           });
-          if (stopping_ || next_frame_ > settings_.picture_count) return;
+          if (stopping_ || next_frame_ > settings_.picture_count) {
+            --workers_;
+            return;
+          }
           frame = next_frame_++;
         }
         data.bytes() = TakeSpare();
@@ -64,12 +83,25 @@ class FramePipeline {
           rows_done_.fetch_add(((rows_done - 1) % kBatch) + 1, std::memory_order_relaxed);
           return true;
         });
-        if (!complete) return;
+        if (!complete) {
+          std::lock_guard lock(mutex_);
+          --workers_;
+          return;
+        }
         Deliver(frame, data);
+        frame = 0;
       }
+    } catch (const std::bad_alloc&) {
+      {
+        std::lock_guard lock(mutex_);
+        --workers_;
+        if (frame != 0) given_back_.push_back(frame);
+      }
+      frame_ready_.notify_all();
     } catch (...) {
       {
         std::lock_guard lock(mutex_);
+        --workers_;
         if (!failure_) failure_ = std::current_exception();
       }
       Stop();
@@ -85,13 +117,29 @@ class FramePipeline {
     bytes = {};
   }
 
-  // Waits for `frame`, polling `progress`. Returns its bytes, or false
-  // through `stopped` when progress asked to stop or a worker failed.
-  bool Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
+  enum class Turn {
+    kReady,   // the frame's bytes are there
+    kYours,   // no worker makes the frame: the caller makes it itself
+    kStopped  // progress asked to stop, or a worker failed
+  };
+
+  // Waits for `frame`, polling `progress`: kReady with its bytes; kYours
+  // when the worker that took it ran out of memory, or no worker is left
+  // to take it; or kStopped.
+  Turn Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
     std::unique_lock lock(mutex_);
     for (;;) {
       Slot& slot = SlotOf(frame);
-      if (failure_) return false;
+      if (failure_) return Turn::kStopped;
+      if (const auto back = std::find(given_back_.begin(), given_back_.end(), frame);
+          back != given_back_.end() || (!slot.ready && workers_ == 0 && frame >= next_frame_)) {
+        if (back != given_back_.end()) given_back_.erase(back);
+        next_frame_ = std::max(next_frame_, frame + 1);
+        next_write_ = frame + 1;
+        lock.unlock();
+        work_ready_.notify_one();
+        return Turn::kYours;
+      }
       if (slot.ready) {
         bytes = std::move(slot.bytes);
         slot.bytes = {};
@@ -99,15 +147,17 @@ class FramePipeline {
         next_write_ = frame + 1;
         lock.unlock();
         work_ready_.notify_one();  // the window has moved by one frame
-        return true;
+        return Turn::kReady;
       }
       // The predicate is checked under the lock, so a frame finished while
       // progress ran below is never waited for in vain.
-      frame_ready_.wait_for(lock, std::chrono::milliseconds(50),
-                            [&] { return failure_ || slot.ready; });
+      frame_ready_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+        return failure_ || slot.ready || workers_ == 0 ||
+               std::find(given_back_.begin(), given_back_.end(), frame) != given_back_.end();
+      });
       if (progress && !slot.ready && !failure_) {
         lock.unlock();
-        if (!progress(rows_done())) return false;
+        if (!progress(rows_done())) return Turn::kStopped;
         lock.lock();
       }
     }
@@ -124,6 +174,7 @@ class FramePipeline {
   }
 
   std::int64_t rows_done() const { return rows_done_.load(std::memory_order_relaxed); }
+  void AddRows(std::int64_t rows) { rows_done_.fetch_add(rows, std::memory_order_relaxed); }
   std::exception_ptr failure() {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -170,6 +221,8 @@ class FramePipeline {
   std::vector<std::vector<std::uint8_t>> spares_;  // written buffers, empty, storage kept
   int next_frame_ = 1;
   int next_write_ = 1;
+  int workers_ = 0;              // started and not ended
+  std::vector<int> given_back_;  // frames for the file's writer to make
   bool stopping_ = false;
   std::exception_ptr failure_;
   alignas(64) std::atomic<bool> stop_flag_{false};
@@ -177,6 +230,21 @@ class FramePipeline {
 };
 
 }  // namespace
+
+std::uint64_t WriterBytes(const RunSettings& settings) {
+  const std::uint64_t pixels =
+      std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
+  return pixels + kWriterTableBytes;
+}
+
+std::uint64_t WorkerBytes(const RunSettings& settings) {
+  const std::uint64_t pixels =
+      std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
+  // Its writer, the buffer it fills and the one that waits for its turn,
+  // each reserved for the largest frame (1.5 bytes a pixel), and its stack
+  // and allocation arena.
+  return WriterBytes(settings) + 2 * (pixels * 3 / 2 + 512) + kThreadBytes;
+}
 
 int DefaultWorkers(const RunSettings& settings, int cores) {
   const std::int64_t pixels =
@@ -200,24 +268,51 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
 
   // The file's writer makes the head and the trailer and appends the
   // frames that the workers' writers make.
-  PictureWriter writer(settings, parameters, sink, options.form);
-  writer.BeginStream(options.brightness, options.contrast);
+  std::optional<PictureWriter> writer;
+  writer.emplace(settings, parameters, sink, options.form);
 
+  // The workers are started before the first byte is written: when the
+  // system can start none of them, the picture is made on this thread.
   FramePipeline pipeline(settings, parameters, options, jobs);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(jobs));
+  for (int k = 0; k < jobs; ++k) {
+    pipeline.Enlist();
+    try {
+      workers.emplace_back([&pipeline] { pipeline.Work(); });
+    } catch (const std::system_error&) {  // no memory for its stack, or a limit of threads
+      pipeline.Unenlist();
+      break;
+    }
+  }
+  if (workers.empty()) {
+    writer.reset();
+    return WritePictureOnThreads(settings, parameters, options, sink, 1, progress);
+  }
+  writer->BeginStream(options.brightness, options.contrast);
+
   bool complete = true;
   try {
-    for (int k = 0; k < jobs; ++k) workers.emplace_back([&pipeline] { pipeline.Work(); });
     std::vector<std::uint8_t> bytes;
     for (int frame = 1; frame <= settings.picture_count && complete; ++frame) {
-      if (!pipeline.Take(frame, progress, bytes)) {
-        complete = false;
-        break;
+      switch (pipeline.Take(frame, progress, bytes)) {
+        case FramePipeline::Turn::kStopped:
+          complete = false;
+          break;
+        case FramePipeline::Turn::kReady:
+          writer->AppendFrame(bytes);
+          pipeline.GiveBack(bytes);
+          break;
+        case FramePipeline::Turn::kYours: {
+          const std::int64_t before = pipeline.rows_done();
+          complete = writer->WriteFrame(frame, options.carpet, [&](int rows) {
+            return !progress || rows == 0 || progress(before + rows);
+          });
+          pipeline.AddRows(settings.geometry.height);
+          break;
+        }
       }
-      writer.AppendFrame(bytes);
-      pipeline.GiveBack(bytes);
-      if (progress && !progress(pipeline.rows_done())) complete = false;
+      if (complete && progress && !progress(pipeline.rows_done())) complete = false;
     }
   } catch (...) {
     pipeline.Stop();
@@ -228,7 +323,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   for (std::thread& worker : workers) worker.join();
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
   if (!complete) return false;
-  writer.Finish();
+  writer->Finish();
   return true;
 }
 

@@ -199,5 +199,41 @@ TEST_F(GenShellTest, EachDocumentedExitStatusHasARealCause) {
   }
 }
 
+// --- Memory ------------------------------------------------------------------------------
+
+// Under an address-space limit (ulimit -v) that holds a few workers of
+// this picture, --jobs 256 is lowered, said once, and makes the bytes of one
+// thread; under one that holds not even one frame's pixels, the run ends
+// with one line that says so.
+TEST_F(GenShellTest, AMemoryLimitLowersTheJobsOrIsNamed) {
+  const std::vector<std::string> picture = {"--count",   "20",        "--size",
+                                            "2000x2000", "--pattern", "1,2,3,4,0,1,2"};
+  std::vector<std::string> one = picture;
+  one.insert(one.end(), {"--jobs", "1", "--output", "one.gif"});
+  ASSERT_EQ(Gen(one).status, 0);
+
+  std::vector<std::string> many = picture;
+  many.insert(many.end(), {"--jobs", "256", "--output", "many.gif"});
+  const Outcome lowered = Gen(many, {.address_space_limit = rlim_t{700} << 20});
+  ASSERT_EQ(lowered.status, 0) << lowered.err;
+  ASSERT_EQ(Lines(lowered.err).size(), 1u) << lowered.err;
+  EXPECT_TRUE(lowered.err.starts_with(kTool + "--jobs 256 is lowered to ")) << lowered.err;
+  EXPECT_EQ(Slurp(At("many.gif")), Slurp(At("one.gif")));
+
+  many.push_back("--quiet");
+  fs::remove(At("many.gif"));
+  const Outcome quiet = Gen(many, {.address_space_limit = rlim_t{700} << 20});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome none = Gen({"--count", "2", "--size", "8192x8192", "--output", "huge.gif"},
+                           {.address_space_limit = rlim_t{60} << 20});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, kTool +
+                          "not enough memory for a picture of 8192 x 8192 pixels; \"huge.gif\" "
+                          "was not saved\n");
+  EXPECT_FALSE(fs::exists(At("huge.gif")));
+}
+
 }  // namespace
 }  // namespace zorella
