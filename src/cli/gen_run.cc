@@ -278,9 +278,12 @@ int PrintResult(const Result& result, const GenOptions& options, std::string_vie
 }
 
 // Draws the progress bar on a terminal: one line, rewritten in place when
-// the percentage changes, always shorter than the terminal is wide at that
-// moment (so that it never wraps), and blanked out at the end. Plain
-// characters only: a carriage return, and blanks over what was drawn.
+// the percentage changes, and blanked out at the end. It takes at most half
+// of the terminal's width at that moment (39 columns of 80), so that it
+// never wraps, neither at its width nor when the terminal is made narrower
+// down to half its width while the bar shows: a terminal that rewraps its
+// lines would leave the part of the line above behind. Plain characters
+// only: a carriage return, and blanks over what was drawn.
 class ProgressBar {
  public:
   ProgressBar(std::ostream* terminal, const std::function<int()>& columns, std::int64_t total)
@@ -292,7 +295,7 @@ class ProgressBar {
     const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
     if (percent == shown_) return;
     shown_ = percent;
-    const int room = Columns() - 1;  // the last column would wrap on some terminals
+    const int room = (Columns() - 1) / 2;
     const std::string number = " " + std::to_string(percent) + " %";
     // "[###   ] 42 %": the bar is 32 wide where there is room, narrower where not.
     const int width = std::min(32, room - static_cast<int>(number.size()) - 2);
@@ -305,12 +308,12 @@ class ProgressBar {
     }
     if (static_cast<int>(line.size()) > room)
       line.resize(static_cast<std::size_t>(std::max(0, room)));
-    Draw(line, room);
+    Draw(line, Columns() - 1);
   }
 
   void Clear() {
     if (terminal_ == nullptr || shown_ < 0) return;
-    Draw("", Columns() - 1);
+    Draw("", Columns() - 1);  // over all that was drawn, where it still fits on the line
     *terminal_ << '\r' << std::flush;
     shown_ = -1;
   }

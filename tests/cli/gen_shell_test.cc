@@ -3,8 +3,10 @@
 // machine (memory, free space), the progress bar in a narrow terminal and
 // the temporary files of killed runs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,6 +235,99 @@ TEST_F(GenShellTest, AMemoryLimitLowersTheJobsOrIsNamed) {
                           "not enough memory for a picture of 8192 x 8192 pixels; \"huge.gif\" "
                           "was not saved\n");
   EXPECT_FALSE(fs::exists(At("huge.gif")));
+}
+
+// --- The progress bar in a real terminal ------------------------------------------------
+
+// A tmux server of its own (a socket name no other test uses), whose one
+// window runs a command; tmux's own commands drive it and read its screen.
+class TmuxTerminal {
+ public:
+  explicit TmuxTerminal(const fs::path& scratch)
+      : socket_("zorella-gen-" + std::to_string(::getpid()) + "-" + scratch.filename().string()) {}
+  ~TmuxTerminal() { Run({"kill-server"}); }
+
+  // Runs `tmux -L socket arguments...` to its end; its exit status.
+  int Run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::execvp("tmux", pointers.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The tmux command that a shell in the window runs, as a shell word list.
+  std::string Command() const { return "tmux -L '" + socket_ + "' -f /dev/null"; }
+
+  // The lines of the window's screen, trailing blanks dropped by tmux.
+  std::vector<std::string> Screen(const fs::path& scratch) const {
+    const fs::path file = scratch / "screen";
+    std::vector<std::string> argv = {"sh", "-c",
+                                     "tmux -L \"$0\" -f /dev/null capture-pane -p -t bar > \"$1\"",
+                                     socket_, file.string()};
+    ChildProcess capture;
+    if (!capture.Start(argv, scratch / "capture-output") || capture.Wait() != 0) return {"?"};
+    std::vector<std::string> lines;
+    for (std::string& line : Lines(Slurp(file))) {
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST_F(GenShellTest, TheBarFitsANarrowTerminalAndLeavesNothingBehind) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "SKIPPED: tmux is not installed";
+  const std::string gen = kGen + " --count 40 --size 400 --compact --jobs 1 --output";
+  for (const bool narrowed : {false, true}) {
+    SCOPED_TRACE(narrowed ? "60 columns, narrowed to 30 while the bar shows" : "30 columns");
+    const TmuxTerminal tmux(Scratch(narrowed ? "n" : "w"));
+    const fs::path fifo = Scratch(narrowed ? "n.fifo" : "w.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string picture = narrowed ? "narrowed.gif" : "narrow.gif";
+    // The window waits for "go", so that its output is piped out from the
+    // start; it keeps its screen after the run until the test has read it.
+    const std::string script = "cd '" + folder_.path().string() + "' && " + tmux.Command() +
+                               " wait-for go && echo before && " + gen + " " + picture +
+                               " >/dev/null; echo after; " + tmux.Command() +
+                               " wait-for -S done; read line";
+    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "bar", "-x", narrowed ? "60" : "30", "-y", "12",
+                        script}),
+              0);
+    ASSERT_EQ(tmux.Run({"pipe-pane", "-t", "bar", "cat > '" + fifo.string() + "'"}), 0);
+    const int from_pane = ::open(fifo.c_str(), O_RDONLY);  // opened once cat runs
+    ASSERT_GE(from_pane, 0);
+    ASSERT_EQ(tmux.Run({"wait-for", "-S", "go"}), 0);
+    // What the window's program writes, as it comes, up to the first bar.
+    std::string shown;
+    char block[4096];
+    while (shown.find(" %") == std::string::npos) {
+      const ssize_t got = ::read(from_pane, block, sizeof block);
+      if (got <= 0) break;
+      shown.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(from_pane);
+    ASSERT_NE(shown.find(" %"), std::string::npos) << shown;
+    if (narrowed) {
+      EXPECT_EQ(tmux.Run({"resize-window", "-t", "bar", "-x", "30"}), 0);
+    }
+    ASSERT_EQ(tmux.Run({"wait-for", "done"}), 0);
+    EXPECT_EQ(tmux.Screen(scratch_.path()), (std::vector<std::string>{"before", "after"}));
+    EXPECT_TRUE(DecodeGifFile(At(picture)).ok);
+  }
 }
 
 }  // namespace
