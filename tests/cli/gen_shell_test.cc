@@ -330,5 +330,66 @@ TEST_F(GenShellTest, TheBarFitsANarrowTerminalAndLeavesNothingBehind) {
   }
 }
 
+// --- Temporary files of killed runs on a file system without unnamed files ---------------
+
+// A bindfs (FUSE) view of a folder, in this process's own mount namespace;
+// FUSE mounts have no unnamed temporary files, so a picture is written under
+// a hidden .part name there.
+class BindfsMount {
+ public:
+  BindfsMount(const fs::path& folder, const fs::path& view, const fs::path& log) : view_(view) {
+    fs::create_directory(view);
+    if (!OnPath("bindfs") || !PrivateMounts()) return;
+    ChildProcess bindfs;  // it goes to the background once the view is mounted
+    mounted_ = bindfs.Start({"bindfs", folder.string(), view.string()}, log) && bindfs.Wait() == 0;
+  }
+  ~BindfsMount() {
+    if (!mounted_) return;
+    ChildProcess unmount;
+    if (!unmount.Start({"fusermount", "-u", view_.string()}, view_.string() + ".log") ||
+        unmount.Wait() != 0) {
+      Unmount(view_.string());
+    }
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path view_;
+  bool mounted_ = false;
+};
+
+std::vector<std::string> PartFiles(const fs::path& folder) {
+  std::vector<std::string> parts;
+  for (const std::string& name : Entries(folder)) {
+    if (name.starts_with(".zorella-") && name.ends_with(".part")) parts.push_back(name);
+  }
+  return parts;
+}
+
+TEST_F(GenShellTest, ThePartFileOfAKilledRunOnAFuseMountIsRemovedByTheNextRun) {
+  fs::create_directory(At("disk"));
+  const BindfsMount mount(At("disk"), At("view"), Scratch("bindfs.log"));
+  if (!mount.mounted()) {
+    GTEST_SKIP() << "SKIPPED: no bindfs (FUSE) mount here: " << Slurp(Scratch("bindfs.log"));
+  }
+  std::vector<std::string> slow = kSlowPicture;
+  slow.insert(slow.end(), {"--output", "view"});
+  for (int kill = 1; kill <= 2; ++kill) {
+    SCOPED_TRACE(::testing::Message() << "kill " << kill);
+    TerminalRun run(GenCommand(slow), folder_.path(), Scratch("out"));
+    ASSERT_TRUE(run.WaitFor(" %")) << run.received();
+    ::kill(run.pid(), SIGKILL);
+    EXPECT_EQ(run.Finish().status, -SIGKILL);
+    // Each run has removed the file of the run killed before it.
+    EXPECT_EQ(PartFiles(At("view")).size(), 1u) << ::testing::PrintToString(Entries(At("view")));
+  }
+  WriteText(At("view/.zorella-mine.part.txt"), "not a run's");
+  const Outcome next = Gen({"--size", "10", "--output", "view"});
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(Entries(At("view")),
+            (std::vector<std::string>{".zorella-mine.part.txt", "Phone_1.GIF"}));
+  EXPECT_EQ(Entries(At("disk")), Entries(At("view")));
+}
+
 }  // namespace
 }  // namespace zorella
