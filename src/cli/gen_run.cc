@@ -1,6 +1,5 @@
 #include "cli/gen_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,28 +61,6 @@ bool EndsWithGif(std::string_view path) {
   return end == ".gif";
 }
 
-// What is at a path, links followed.
-struct PathState {
-  enum Kind {
-    kFolder,    // a folder (or a link to one)
-    kEntry,     // anything else that exists, a dangling link included
-    kAbsent,    // nothing (the folder it would be in may be missing too)
-    kUnusable,  // the system cannot tell: `error` says why
-  } kind;
-  int error = 0;
-};
-
-PathState Examine(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    return {S_ISDIR(info.st_mode) ? PathState::kFolder : PathState::kEntry};
-  }
-  const int error = errno;
-  if (error != ENOENT) return {PathState::kUnusable, error};
-  if (::lstat(path.c_str(), &info) == 0) return {PathState::kEntry};  // a dangling link
-  return {PathState::kAbsent};
-}
-
 // Where a run writes. In folder mode `path` is the name that the folder
 // offers when the run starts (for messages and to place the temporary
 // file); the name the file gets is chosen when it is complete.
@@ -113,7 +90,8 @@ void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
 // The destination of a new file at `path`: its folder must be there.
 std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env) {
   const std::string folder = TargetFolder(path);
-  const PathState state = path.back() == '/' ? PathState{PathState::kAbsent} : Examine(folder);
+  const PathState state =
+      path.back() == '/' ? PathState{PathState::kAbsent} : env.files.Examine(folder);
   switch (state.kind) {
     case PathState::kFolder:
       return Destination{path, std::nullopt};
@@ -135,7 +113,7 @@ std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env)
 // whose name ends in ".gif". Anything else is refused with a message, as a
 // name that looks like a folder most likely is one that is missing.
 std::optional<Destination> PictureDestination(const std::string& output, GenEnvironment& env) {
-  const PathState state = Examine(output);
+  const PathState state = env.files.Examine(output);
   switch (state.kind) {
     case PathState::kFolder:
       return Destination{NextFreeName(output, env.files).path, output};
@@ -158,7 +136,7 @@ std::optional<Destination> PictureDestination(const std::string& output, GenEnvi
 // --midi: a file path; a folder is refused here, any other existing entry
 // when the file is written.
 std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
-  const PathState state = Examine(path);
+  const PathState state = env.files.Examine(path);
   switch (state.kind) {
     case PathState::kFolder:
       Say(env, "--midi takes a file path, and " + Quoted(path) +
@@ -174,19 +152,6 @@ std::optional<Destination> TuneDestination(const std::string& path, GenEnvironme
       break;
   }
   return NewFile(path, env);
-}
-
-// The lowest free picture name from number `first` up (see NextFreeName).
-NameProposal FreeNameFrom(const std::string& folder, int first, const FileSearch& search) {
-  NameProposal proposal;
-  for (int n = first;; ++n) {
-    proposal.number = n;
-    proposal.path = JoinPath(folder, PictureName(n));
-    if (n == std::numeric_limits<int>::max() ||
-        search.Lookup(proposal.path) != EntryLookup::kPresent) {
-      return proposal;
-    }
-  }
 }
 
 // A write failure in words; a file-size limit (ulimit -f) is named as such.
@@ -358,7 +323,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
                                    GenEnvironment& env, std::string& name) {
   name = destination.path;
   if (!destination.folder) return file.Commit();
-  NameProposal free = FreeNameFrom(*destination.folder, 1, env.files);
+  NameProposal free = NextFreeName(*destination.folder, env.files);
   for (int attempt = 1;; ++attempt) {
     name = free.path;
     const FileSinkStatus status = file.CommitTo(free.path);
@@ -367,7 +332,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
       file.Discard();
       return status;
     }
-    free = FreeNameFrom(*destination.folder, free.number + 1, env.files);
+    free = NextFreeName(*destination.folder, env.files, free.number + 1);
   }
 }
 

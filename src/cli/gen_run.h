@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "generation/random_source.h"
 #include "platform/file_system.h"
+#include "platform/random_source.h"
 
 namespace zorella {
 

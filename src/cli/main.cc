@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cli/gen_run.h"
-#include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "platform/memory_room.h"
+#include "platform/random_source.h"
 
 namespace {
 

@@ -42,10 +42,6 @@ RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_p
   return RunProblem{kind, std::string(target_path), status.Describe()};
 }
 
-RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
-  return MessageFor(OutputProblem(status, target_path));
-}
-
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)
     : view_(view),
       random_(random),

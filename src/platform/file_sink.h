@@ -107,14 +107,10 @@ class FileSink final : public SafeFile {
   FileSinkStatus status_;
   std::vector<std::uint8_t> buffer_;
   std::string temporary_path_;  // hidden-name mode only
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
   int fd_ = -1;
   // Holds the lock of the hidden temporary file from its creation until its
   // name is gone (renamed or removed), also after fd_ is closed.
   int lock_fd_ = -1;
-#endif
   bool finished_ = false;             // committed or discarded
   bool sealed_ = false;               // every byte written and synced; only the name is missing
   std::uint64_t written_ = 0;         // bytes written into the file so far
@@ -136,6 +132,7 @@ class RealFileSystem final : public FileSystem {
   explicit RealFileSystem(FileSinkOptions options = {}) : options_(options) {}
 
   EntryLookup Lookup(const std::string& path) const override;
+  PathState Examine(const std::string& path) const override;
   std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override;
 
  private:

@@ -1,13 +1,11 @@
 #include "platform/memory_room.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace zorella {
 namespace {
@@ -28,7 +26,6 @@ void Least(std::optional<std::uint64_t>& room, std::uint64_t candidate) {
 
 std::optional<std::uint64_t> MemoryRoom() {
   std::optional<std::uint64_t> room;
-#ifndef _WIN32
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -53,7 +50,6 @@ std::optional<std::uint64_t> MemoryRoom() {
     const std::optional<std::uint64_t> used = FirstNumber(folder + "/memory.current");
     if (most && used) Least(room, *most > *used ? *most - *used : 0);
   }
-#endif
   return room;
 }
 

@@ -6,18 +6,16 @@ namespace zorella {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (path.empty() || (path.back() != kPathSeparator && path.back() != '/')) {
-    path += kPathSeparator;
-  }
+  if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
 }
 
 std::string PictureName(int number) { return "Phone_" + std::to_string(number) + ".GIF"; }
 
-NameProposal NextFreeName(std::string_view folder, const FileSearch& search) {
+NameProposal NextFreeName(std::string_view folder, const FileSearch& search, int first) {
   NameProposal proposal;
-  for (int n = 1;; ++n) {
+  for (int n = first;; ++n) {
     proposal.number = n;
     proposal.path = JoinPath(folder, PictureName(n));
     if (n == std::numeric_limits<int>::max() ||

@@ -4,9 +4,9 @@
 
 namespace zorella {
 
-// Why a run did not write its picture, as a value. The core only says what
-// happened; each front end turns it into its own text (the window's boxes
-// with window_texts.h's MessageFor, zorella-gen's lines on standard error).
+// Why a run of the start button did not write its picture, as a value. The
+// core only says what happened; the window turns it into its box
+// (run_messages.h's MessageFor).
 enum class RunProblemKind {
   // The input, checked in this order.
   kTooManyPictures,  // count above kMaxPictureCount

@@ -22,6 +22,7 @@
 #include "support/gif_decoder.h"
 #include "support/picture_frames.h"
 #include "support/random_doubles.h"
+#include "support/run_messages.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -29,11 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::ClosedMessage;
 using test_support::DecodeGifFile;
+using test_support::ExistingFileMessage;
 using test_support::FaultyFileSystem;
 using test_support::GifPicture;
+using test_support::OutputFailureMessage;
 using test_support::ReadBytes;
 using test_support::ScriptedRandom;
+using test_support::StoppedMessage;
 using test_support::TempFolder;
 using test_support::WriteText;
 

@@ -17,13 +17,13 @@
 #include "music/instrument_rotation.h"
 #include "shared/limits.h"
 #include "shared/project_info.h"
-#include "shared/window_texts.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
 #include "shell/services/window_settings.h"
 #include "shell/window/caption_fit.h"
 #include "shell/window/progress_bitmap.h"
+#include "shell/window/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -47,6 +47,20 @@ QFont SansSerif(double point_size) {
 
 // The frame of a picture box around its picture.
 constexpr int kPictureBorder = 2;
+
+// Command1's own colours: idle, and the blink that alternates with the
+// system's tooltip background during a run.
+constexpr QRgb kIdleButtonColour = qRgb(255, 255, 238);
+constexpr QRgb kBlinkButtonColour = qRgb(187, 255, 255);
+
+// Command4 on the program screen ("Выход"), in twips; the About screen
+// moves it ("Отмена").
+constexpr int kCommand4Left = 7200;
+constexpr int kCommand4Top = 2880;
+constexpr int kCommand4Width = 735;
+constexpr int kCommand4Height = 375;
+constexpr int kCommand4AboutLeft = 4560;
+constexpr int kCommand4AboutTop = 3360;
 
 // The remembered size at start-up when the size field holds no number a
 // single-precision value can hold: the size of a first start.
@@ -236,7 +250,8 @@ void MainWindow::BuildControls() {
   Command2->setText(QStringLiteral("Помощь"));
   Command3 = Make<QPushButton>("Command3", 6720, 240, 1215, 375);
   Command3->setText(QStringLiteral("О программе"));
-  Command4 = Make<QPushButton>("Command4", 7200, 2880, 735, 375);
+  Command4 =
+      Make<QPushButton>("Command4", kCommand4Left, kCommand4Top, kCommand4Width, kCommand4Height);
   Command4->setText(Q(kExitCaption));
   Command7 = Make<QPushButton>("Command7", 2520, 3360, 1815, 375);
   Command7->setText(QStringLiteral("Перейти к программе"));
@@ -444,7 +459,7 @@ void MainWindow::Command3_Click() {
   ClearSurface();
   ShowProgramScreen(false);
   Command4->setText(Q(kCancelCaption));
-  Command4->move(Px(4560), Px(3360));
+  Command4->move(Px(kCommand4AboutLeft), Px(kCommand4AboutTop));
   QCoreApplication::processEvents();
   // The user may have gone back to the program screen meanwhile; the about
   // text belongs only on the About screen.
@@ -459,7 +474,8 @@ void MainWindow::Command7_Click() {
   player_.CloseDevice();  // Timer3 runs on silently to the end of the tune
   ShowProgramScreen(true);
   Command4->setText(Q(kExitCaption));
-  Command4->setGeometry(Px(7200), Px(2880), Px(735), Command4->height());
+  Command4->setGeometry(Px(kCommand4Left), Px(kCommand4Top), Px(kCommand4Width),
+                        Command4->height());
 }
 
 void MainWindow::Command4_Click() { close(); }
@@ -562,13 +578,13 @@ void MainWindow::SetStartColour(StartButtonColour colour) {
   QColor background;
   switch (colour) {
     case StartButtonColour::kIdle:
-      background = QColor(kIdleButtonRgb.red, kIdleButtonRgb.green, kIdleButtonRgb.blue);
+      background = QColor(kIdleButtonColour);
       break;
     case StartButtonColour::kInfoBackground:
       background = QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
       break;
     case StartButtonColour::kBlink:
-      background = QColor(kBlinkButtonRgb.red, kBlinkButtonRgb.green, kBlinkButtonRgb.blue);
+      background = QColor(kBlinkButtonColour);
       break;
   }
   QPalette palette = Command1->palette();

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "generation/generation_run.h"
-#include "generation/random_source.h"
 #include "music/midi_port.h"
 #include "music/music_player.h"
 #include "music/song_table.h"
 #include "platform/file_search.h"
+#include "platform/random_source.h"
 #include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "generation/random_source.h"
 #include "music/background_midi_port.h"
 #include "platform/file_search.h"
+#include "platform/random_source.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/qt_message_boxes.h"
 #include "shell/services/qt_opener.h"

@@ -33,6 +33,7 @@
 #include "support/case_names.h"
 #include "support/gif_decoder.h"
 #include "support/picture_frames.h"
+#include "support/run_messages.h"
 #include "support/window_rig.h"
 
 namespace zorella {
@@ -41,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::DecodeGifFile;
+using test_support::ExistingFileMessage;
 using test_support::GifPicture;
 using test_support::MemorySettingsStore;
 using test_support::ReadBytes;

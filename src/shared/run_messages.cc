@@ -1,4 +1,6 @@
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
+
+#include <vector>
 
 namespace zorella {
 namespace {
@@ -23,12 +25,6 @@ std::string_view FileProblemLine(RunProblemKind kind) {
     default:
       return kCannotSaveLine;
   }
-}
-
-}  // namespace
-
-std::string WindowHelpText() {
-  return Joined(std::vector<std::string>(kHelpLines.begin(), kHelpLines.end()), "\r\n");
 }
 
 std::string_view ProblemTitle(const RunProblem& problem) {
@@ -73,16 +69,10 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
           std::string(kNotSavedLine), "(" + problem.detail + ")"};
 }
 
+}  // namespace
+
 RunMessage MessageFor(const RunProblem& problem) {
   return RunMessage{std::string(ProblemTitle(problem)), Joined(ProblemLines(problem), "\r\n")};
 }
-
-RunMessage ExistingFileMessage(std::string_view path) {
-  return MessageFor({RunProblemKind::kExistingFile, std::string(path), {}});
-}
-
-RunMessage StoppedMessage() { return MessageFor({RunProblemKind::kStopped, {}, {}}); }
-
-RunMessage ClosedMessage() { return MessageFor({RunProblemKind::kClosed, {}, {}}); }
 
 }  // namespace zorella
