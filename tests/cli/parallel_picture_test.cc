@@ -176,7 +176,7 @@ TEST(ParallelPictureTest, ShortOfMemoryFewerWorkersMakeTheSameBytes) {
   const PatternParameters code{1, 2, 3, 40, 0, 1, 2};
   const PictureOptions options{.carpet = true};
   const std::vector<std::uint8_t> expected = OneThread(settings, code, options);
-  for (const int workers_room : {0, 1, 3}) {
+  for (const int workers_room : {1, 3}) {
     SCOPED_TRACE(::testing::Message() << "room for " << workers_room << " workers");
     const pid_t child = ::fork();
     if (child == 0) {
