@@ -18,13 +18,15 @@ BUILD_PACKAGES="
   fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev libasound2-dev
   dpkg-dev file gzip librsvg2-bin
+  libspng-dev libxcb-randr0-dev libwayland-dev
 "
 
 TEST_PACKAGES="
   googletest libgtest-dev libgmock-dev
-  libgif-dev giflib-tools gifsicle python3 python3-pil
+  libgif-dev giflib-tools gifsicle python3 python3-pil pngcheck
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool openbox x11-xserver-utils weston
+  at-spi2-core python3-pyatspi dbus
   jackd2 fluidsynth timgm6mb-soundfont sox
   chromium
   desktop-file-utils appstream

@@ -67,9 +67,9 @@ struct ValueOption {
   bool picture_only;
 };
 constexpr ValueOption kValueOptions[] = {
-    {"count", true},    {"size", true},    {"brightness", true},
-    {"contrast", true}, {"pattern", true}, {"output", true},
-    {"jobs", true},     {"midi", false},   {"instruments", false},
+    {"count", true},        {"size", true},   {"brightness", true}, {"contrast", true},
+    {"pattern", true},      {"output", true}, {"jobs", true},       {"midi", false},
+    {"instruments", false}, {"format", true}, {"keep", true},
 };
 
 // Reads the value of one option into `options`; the refusal otherwise.
@@ -86,16 +86,19 @@ std::optional<UsageError> ReadValue(std::string_view name, std::string_view valu
     if (!whole(kMinPictureCount, kMaxPictureCount, false, options.count)) {
       return Error(RefusedValue(option, Range(kMinPictureCount, kMaxPictureCount), value));
     }
+  } else if (name == "size" && value == "screen") {
+    options.screen_size = true;
   } else if (name == "size") {
+    options.screen_size = false;
     const std::optional<PictureGeometry> geometry = ReadSize(value);
     if (!geometry) {
-      return Error(RefusedValue(option,
-                                "a side from " + std::to_string(kMinPictureSize) + " to " +
-                                    std::to_string(kMaxPictureSize) +
-                                    " or WIDTHxHEIGHT with sides from " +
-                                    std::to_string(kMinPictureSide) + " to " +
-                                    std::to_string(kMaxPictureSide) + " (such as 1920x1080)",
-                                value));
+      return Error(
+          RefusedValue(option,
+                       "a side from " + std::to_string(kMinPictureSize) + " to " +
+                           std::to_string(kMaxPictureSize) + " or WIDTHxHEIGHT with sides from " +
+                           std::to_string(kMinPictureSide) + " to " +
+                           std::to_string(kMaxPictureSide) + " (such as 1920x1080), or screen",
+                       value));
     }
     options.geometry = *geometry;
   } else if (name == "brightness") {
@@ -109,6 +112,13 @@ std::optional<UsageError> ReadValue(std::string_view name, std::string_view valu
   } else if (name == "jobs") {
     if (!whole(1, kMaxJobs, false, options.jobs)) {
       return Error(RefusedValue(option, Range(1, kMaxJobs), value));
+    }
+  } else if (name == "format") {
+    if (value != "gif" && value != "png") return Error(RefusedValue(option, "gif or png", value));
+    options.format = value == "png" ? PictureFormat::kPng : PictureFormat::kGif;
+  } else if (name == "keep") {
+    if (!whole(1, kMaxKeep, false, options.keep)) {
+      return Error(RefusedValue(option, Range(1, kMaxKeep), value));
     }
   } else if (name == "pattern") {
     options.pattern = ParsePatternCode(value);
@@ -219,7 +229,10 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     instruments_given = instruments_given || name == "instruments";
   }
   if (options.help || options.version) return options;
-  if (options.mobile) options.geometry = PictureGeometry::Square(kMobileSize);
+  if (options.mobile) {
+    options.geometry = PictureGeometry::Square(kMobileSize);
+    options.screen_size = false;
+  }
   if (instruments_given && !options.midi) {
     return Error("--instruments goes with --midi FILE only");
   }
@@ -227,6 +240,9 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     return Error(*picture_option +
                  " is an option of the picture; --midi FILE writes the tune and takes only "
                  "--instruments, --print0 and --json");
+  }
+  if (options.compact && options.format == PictureFormat::kPng) {
+    return Error("--compact makes GIF image data; leave it out with --format png");
   }
   if (options.print0 && options.json) return Error("--print0 and --json exclude each other");
   if (options.json && !IsUtf8(options.midi ? *options.midi : options.output)) {
@@ -239,31 +255,41 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
 std::string GenHelpText() {
   return "Usage: zorella-gen [OPTION]...\n"
          "  or:  zorella-gen --midi FILE [--instruments SOL,FON,BAS]\n"
-         "Makes one GIF background picture (a still picture or an animation) and prints\n"
-         "its path and its pattern code, one per line, on standard output.\n"
+         "Makes one background picture (a GIF still picture or animation, or a PNG still\n"
+         "picture) and prints its path and its pattern code, one per line, on standard\n"
+         "output.\n"
          "\n"
          "  --count N        number of pictures (frames), 1 to 100 (default 1)\n"
-         "  --size S, --size WxH\n"
+         "  --size S, --size WxH, --size screen\n"
          "                   side of the square picture in pixels, 10 to 1000 (default\n"
          "                   200); or a picture W pixels wide and H high, each side 10\n"
          "                   to 8192 (such as 1920x1080); --size 300x300 writes the\n"
-         "                   same file as --size 300\n"
+         "                   same file as --size 300; or the size of the largest\n"
+         "                   monitor of the session's display (Wayland or X11) in\n"
+         "                   device pixels, turned as it is (a portrait monitor gives\n"
+         "                   a tall picture)\n"
          "  --mobile         the mobile-phone size 128 x 128 (instead of --size)\n"
          "  --carpet         Persian-carpet pattern\n"
          "  --compact        a much smaller file of the same frames, pixel for pixel (the\n"
          "                   LZW table is cleared where that pays); slower to make\n"
+         "  --format FORMAT  gif (default) or png: a palette PNG of the same pixels and\n"
+         "                   colours, for a still picture (--count 1) only\n"
          "  --brightness L   -100 to 100 (default 0)\n"
          "  --contrast K     9 to 200 (default 100)\n"
          "  --pattern CODE   repeat a pattern: the code R,G,B,A,W,X,Y printed by an\n"
          "                   earlier run (default: a new random pattern); an animation\n"
          "                   draws with W 0 and prints its code with W 0\n"
          "  --output PATH    where to write (default: the current folder): an existing\n"
-         "                   folder, where the lowest free name Phone_n.GIF is taken\n"
-         "                   when the picture is complete (runs in parallel get\n"
-         "                   distinct names), or a file path ending in .gif (any\n"
-         "                   letter case) in an existing folder; any other missing\n"
-         "                   name is refused, and an existing entry is never\n"
-         "                   overwritten\n"
+         "                   folder, where the lowest free name Phone_n.GIF (with\n"
+         "                   --format png Phone_n.PNG) is taken when the picture is\n"
+         "                   complete (runs in parallel get distinct names), or a file\n"
+         "                   path ending in .gif (.png) (any letter case) in an\n"
+         "                   existing folder; any other missing name is refused, and\n"
+         "                   an existing entry is never overwritten\n"
+         "  --keep N         with an output folder: once the picture is complete, remove\n"
+         "                   the oldest of this program's pictures there (Phone_n.GIF\n"
+         "                   and Phone_n.PNG files that hold its comment) beyond the\n"
+         "                   newest N, the new one included; nothing else is touched\n"
          "  --jobs N         encode on N threads, 1 to 256 (default: as many as make\n"
          "                   the picture soonest, at most 6 and one per core); more\n"
          "                   than the cores or than the memory allows is lowered, with\n"
@@ -297,7 +323,8 @@ std::string GenHelpText() {
          "     limit), not enough memory; or --help or --version could not print\n"
          "  2  wrong input: an unknown option, a malformed value or one out of range,\n"
          "     an output folder that does not exist or cannot be used (no permission,\n"
-         "     a read-only file system), a folder given to --midi; nothing was touched\n"
+         "     a read-only file system), a folder given to --midi, --size screen with\n"
+         "     no display to measure; nothing was touched\n"
          "  3  the file is complete under its name, but standard output could not take\n"
          "     its path (closed, full, a closed pipe); the message names the file\n"
          "SIGINT, SIGTERM and SIGHUP discard the file being written and end the tool\n"

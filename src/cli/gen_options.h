@@ -15,6 +15,10 @@ namespace zorella {
 
 inline constexpr int kMaxJobs = 256;
 inline constexpr int kDefaultPictureSize = 200;
+inline constexpr int kMaxKeep = 1000000;
+
+// The file format of a picture: GIF (any picture) or PNG (a still one).
+enum class PictureFormat { kGif, kPng };
 
 // What the command line of zorella-gen asks for, every value checked.
 struct GenOptions {
@@ -23,9 +27,12 @@ struct GenOptions {
   // (each side kMinPictureSide..kMaxPictureSide); --mobile makes it
   // kMobileSize square, whatever --size says.
   PictureGeometry geometry = PictureGeometry::Square(kDefaultPictureSize);
+  bool screen_size = false;  // --size screen: the largest monitor's sides, read at the run
   bool mobile = false;
   bool carpet = false;
-  bool compact = false;                      // compact image data (CompactLzwEncoder)
+  bool compact = false;  // compact image data (CompactLzwEncoder)
+  PictureFormat format = PictureFormat::kGif;
+  int keep = 0;  // --keep N (1..kMaxKeep): folder mode keeps the newest N pictures; 0 keeps all
   int brightness = kDefaultBrightness;       // kMinBrightness..kMaxBrightness
   int contrast = kDefaultContrast;           // kMinContrast..kMaxContrast
   std::optional<PatternParameters> pattern;  // drawn at random when absent
@@ -63,6 +70,7 @@ std::optional<int> ReadWholeNumber(std::string_view text, bool signed_value);
 // of the arguments: an unknown option, a missing or malformed value, a value
 // out of its range, a pattern code that ParsePatternCode refuses; then
 // --instruments without --midi, --midi with an option of the picture,
+// --compact with --format png,
 // --print0 together with --json, or --json with an output path that is not
 // UTF-8 (JSON has no way to write such a name; --print0 has).
 std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string_view> arguments);

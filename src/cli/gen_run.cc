@@ -18,7 +18,9 @@
 
 #include "cli/gen_options.h"
 #include "cli/parallel_picture.h"
+#include "cli/picture_pruning.h"
 #include "generation/pattern_parameters.h"
+#include "generation/png_picture.h"
 #include "generation/run_checks.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
@@ -54,11 +56,14 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-bool EndsWithGif(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string end(path.substr(path.size() - 4));
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".gif";
+// True when `path` ends in `ending`, in any letter case.
+bool EndsWith(std::string_view path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  const std::string_view end = path.substr(path.size() - ending.size());
+  return std::equal(end.begin(), end.end(), ending.begin(), ending.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 // Where a run writes. In folder mode `path` is the name that the folder
@@ -67,6 +72,7 @@ bool EndsWithGif(std::string_view path) {
 struct Destination {
   std::string path;
   std::optional<std::string> folder;
+  std::string_view ending = kGifEnding;  // of the names taken in the folder
 };
 
 // The errors of making a file in a folder that say the folder cannot be
@@ -108,15 +114,17 @@ std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env)
   return std::nullopt;
 }
 
-// --output: an existing folder, where the lowest free picture name is
-// taken; an existing entry, which the writing then refuses; or a new file
-// whose name ends in ".gif". Anything else is refused with a message, as a
-// name that looks like a folder most likely is one that is missing.
-std::optional<Destination> PictureDestination(const std::string& output, GenEnvironment& env) {
+// --output: an existing folder, where the lowest free picture name with
+// `ending` is taken; an existing entry, which the writing then refuses; or a
+// new file whose name ends in `ending` (any letter case). Anything else is
+// refused with a message, as a name that looks like a folder most likely is
+// one that is missing.
+std::optional<Destination> PictureDestination(const std::string& output, std::string_view ending,
+                                              GenEnvironment& env) {
   const PathState state = env.files.Examine(output);
   switch (state.kind) {
     case PathState::kFolder:
-      return Destination{NextFreeName(output, env.files).path, output};
+      return Destination{NextFreeName(output, env.files, 1, ending).path, output, ending};
     case PathState::kEntry:
       return Destination{output, std::nullopt};
     case PathState::kUnusable:
@@ -125,9 +133,11 @@ std::optional<Destination> PictureDestination(const std::string& output, GenEnvi
     case PathState::kAbsent:
       break;
   }
-  if (output.back() != '/' && !EndsWithGif(output)) {
+  std::string lower(ending);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (output.back() != '/' && !EndsWith(output, ending)) {
     Say(env, "the output folder " + Quoted(output) +
-                 " does not exist (make it first; a new file name must end in \".gif\")");
+                 " does not exist (make it first; a new file name must end in \"" + lower + "\")");
     return std::nullopt;
   }
   return NewFile(output, env);
@@ -323,7 +333,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
                                    GenEnvironment& env, std::string& name) {
   name = destination.path;
   if (!destination.folder) return file.Commit();
-  NameProposal free = NextFreeName(*destination.folder, env.files);
+  NameProposal free = NextFreeName(*destination.folder, env.files, 1, destination.ending);
   for (int attempt = 1;; ++attempt) {
     name = free.path;
     const FileSinkStatus status = file.CommitTo(free.path);
@@ -332,7 +342,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
       file.Discard();
       return status;
     }
-    free = NextFreeName(*destination.folder, env.files, free.number + 1);
+    free = NextFreeName(*destination.folder, env.files, free.number + 1, destination.ending);
   }
 }
 
@@ -436,12 +446,52 @@ int ChooseJobs(const GenOptions& options, const RunSettings& settings, GenEnviro
   return jobs;
 }
 
+// --size screen: the largest monitor's sides, which must be picture sides.
+std::optional<PictureGeometry> ScreenSides(GenEnvironment& env) {
+  const MonitorsOrProblem read =
+      env.display ? env.display->Monitors() : DisplayProblem{"there is no display"};
+  if (const DisplayProblem* problem = std::get_if<DisplayProblem>(&read)) {
+    Say(env, "--size screen: " + problem->message);
+    return std::nullopt;
+  }
+  const std::optional<Monitor> largest = LargestMonitor(std::get<std::vector<Monitor>>(read));
+  if (!largest) {
+    Say(env, "--size screen: the display shows no monitor");
+    return std::nullopt;
+  }
+  const PictureGeometry sides{largest->width, largest->height};
+  if (std::min(sides.width, sides.height) < kMinPictureSide ||
+      std::max(sides.width, sides.height) > kMaxPictureSide) {
+    Say(env, "--size screen: the monitor \"" + largest->name + "\" is " +
+                 std::to_string(sides.width) + "x" + std::to_string(sides.height) +
+                 " pixels; a picture's sides are " + std::to_string(kMinPictureSide) + " to " +
+                 std::to_string(kMaxPictureSide));
+    return std::nullopt;
+  }
+  return sides;
+}
+
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
   // The options are checked: the settings are those of the window's run
   // for the same count and size.
-  const RunSettings settings = MakeRunSettings(options.count, options.geometry);
-  const std::optional<Destination> destination = PictureDestination(options.output, env);
+  RunSettings settings = MakeRunSettings(options.count, options.geometry);
+  const bool png = options.format == PictureFormat::kPng;
+  if (png && settings.picture_count > 1) {
+    Say(env, "--format png makes a still picture (--count 1); an animation is written as GIF");
+    return kExitBadInput;
+  }
+  if (options.screen_size) {
+    const std::optional<PictureGeometry> sides = ScreenSides(env);
+    if (!sides) return kExitBadInput;
+    settings = MakeRunSettings(settings.picture_count, *sides);
+  }
+  const std::optional<Destination> destination =
+      PictureDestination(options.output, png ? kPngEnding : kGifEnding, env);
   if (!destination) return kExitBadInput;
+  if (options.keep > 0 && !destination->folder) {
+    Say(env, "--keep N goes with an output folder, not the file " + Quoted(options.output));
+    return kExitBadInput;
+  }
 
   PatternParameters parameters;
   if (options.pattern) {
@@ -461,13 +511,16 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
       ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                       env.terminal_columns,
                       std::int64_t{settings.picture_count} * settings.geometry.height);
+      const auto progress = [&](std::int64_t rows) {
+        // No use making the rest of a picture that cannot be stored.
+        if (Interrupted(env) || !sink.status().ok()) return false;
+        bar.Show(rows);
+        return true;
+      };
       const bool complete =
-          WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
-            // No use making the rest of a picture that cannot be stored.
-            if (Interrupted(env) || !sink.status().ok()) return false;
-            bar.Show(rows);
-            return true;
-          });
+          png ? WritePngPicture(settings, parameters, picture, bytes,
+                                [&](int, int row) { return progress(row); })
+              : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
       return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
     });
     if (!written.out_of_memory) break;
@@ -486,6 +539,13 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
     return kExitNotWritten;
   }
   if (written.status != kExitDone) return written.status;
+  if (options.keep > 0) {
+    for (const PruneFailure& failure :
+         PruneOldPictures(*destination->folder, written.path, options.keep)) {
+      Say(env, "could not remove the old picture " + Quoted(failure.path) + ": " +
+                   std::strerror(failure.error));
+    }
+  }
   // The parameters as the run leaves them, as the window keeps them for its
   // repeat: an animation has drawn with wave index 0 and stored 0.
   return PrintResult({.path = written.path,

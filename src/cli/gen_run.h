@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/monitors.h"
 #include "platform/file_system.h"
 #include "platform/random_source.h"
 
@@ -23,7 +24,8 @@ namespace zorella {
 // - kExitBadInput: wrong input, nothing was touched: an unknown option, a
 //   malformed value or one out of range, an output folder that does not
 //   exist or cannot be used (no permission, a read-only file system, a name
-//   too long, a loop of links), a folder given to --midi.
+//   too long, a loop of links), a folder given to --midi, --size screen with
+//   no display to measure.
 // - kExitNotPrinted: the file is complete under its name, but standard
 //   output could not take its path.
 // A run ended by SIGINT, SIGTERM or SIGHUP discards its file and the
@@ -67,6 +69,8 @@ struct GenEnvironment {
   std::ostream& err;  // messages and the progress bar
   FileSystem& files;  // every lookup and every file written
   RandomSource& random;
+  // Where --size screen reads the monitors; null: no display at all.
+  DisplayServer* display = nullptr;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
   int cores = 1;                 // the default of --jobs, and its limit
   // The bytes the process may still take (MemoryRoom), which bounds the
@@ -94,8 +98,12 @@ struct GenEnvironment {
 //   or the path it is about. A failed --help or --version is
 //   kExitNotWritten, and so is a run stopped through env.interrupted.
 // With an existing folder as the output, the name is the lowest free
-// "Phone_" + n + ".GIF" when the picture is complete; when another writer
-// takes it first, the next free one (up to kMaxNameAttempts names).
+// "Phone_" + n + ".GIF" (".PNG" with --format png) when the picture is
+// complete; when another writer takes it first, the next free one (up to
+// kMaxNameAttempts names). With --keep N the oldest of the program's
+// pictures in that folder beyond the newest N are then removed
+// (PruneOldPictures); a picture that cannot be removed is named on env.err
+// and does not change the status.
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env);
 
 }  // namespace zorella

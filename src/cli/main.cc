@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -91,10 +94,17 @@ int main(int argc, char** argv) {
   zorella::RealFileSystem files;
   zorella::ClockSeededRandom random;
   zorella::DescriptorOutput out(STDOUT_FILENO);
+  const auto variable = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return value;
+  };
+  zorella::SessionDisplay display(variable("WAYLAND_DISPLAY"), variable("DISPLAY"));
   zorella::GenEnvironment env{.out = out,
                               .err = std::cerr,
                               .files = files,
                               .random = random,
+                              .display = &display,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
                               .cores = static_cast<int>(std::thread::hardware_concurrency()),
                               .memory_room = zorella::MemoryRoom(),

@@ -50,8 +50,15 @@ inline constexpr std::string_view kCannotSaveLine = "Не удалось сох�
 //   kExistingFile:  kExistingFileLine, then path + "." (kExistingFileTitle);
 //   kStopped:       kStoppedLine, kNotSavedLine (kStoppedTitle);
 //   kClosed:        kClosedLine, kNotSavedLine (kClosedTitle);
-//   file problems:  the problem's line, path + ".", kNotSavedLine,
-//                   "(" + detail + ")" (kExistingFileTitle).
+//   file problems:  the problem's line, path + ".", kNotSavedLine, and
+//                   "(" + SystemErrorReason(system_error) + ")" when that
+//                   reason is known (kExistingFileTitle).
 RunMessage MessageFor(const RunProblem& problem);
+
+// The reason of a system error in the window's language, for the errors a
+// user meets with a picture's folder: no such file or folder, no permission,
+// no space left, a read-only file system, a name too long. Empty for any
+// other error (the box then gives no reason rather than a foreign one).
+std::string_view SystemErrorReason(int system_error);
 
 }  // namespace zorella

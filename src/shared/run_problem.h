@@ -27,8 +27,9 @@ enum class RunProblemKind {
 
 struct RunProblem {
   RunProblemKind kind = RunProblemKind::kStopped;
-  std::string path;    // the target: kExistingFile and the file problems
-  std::string detail;  // the file problems: what the system said, in English
+  std::string path;      // the target: kExistingFile and the file problems
+  std::string detail;    // the file problems: what the system said, in English
+  int system_error = 0;  // the file problems: the system's error number (errno), 0 if none
 
   friend bool operator==(const RunProblem&, const RunProblem&) = default;
 };

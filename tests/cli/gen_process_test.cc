@@ -60,7 +60,8 @@ struct NumericOption {
 const std::vector<NumericOption> kNumericOptions = {
     {"--count", "a whole number from 1 to 100", {}},
     {"--size",
-     "a side from 10 to 1000 or WIDTHxHEIGHT with sides from 10 to 8192 (such as 1920x1080)",
+     "a side from 10 to 1000 or WIDTHxHEIGHT with sides from 10 to 8192 (such as 1920x1080), or "
+     "screen",
      {}},
     {"--brightness", "a whole number from -100 to 100", {}},
     {"--contrast", "a whole number from 9 to 200", {}},

@@ -26,7 +26,7 @@ const std::string kTool = "zorella-gen: ";
 std::string SizeRefusal(const std::string& value) {
   return kTool +
          "--size takes a side from 10 to 1000 or WIDTHxHEIGHT with sides from 10 to 8192 "
-         "(such as 1920x1080), not \"" +
+         "(such as 1920x1080), or screen, not \"" +
          value + "\"\n";
 }
 
