@@ -417,20 +417,23 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
 // as the memory room holds (none beyond the calling thread when it holds
 // fewer than two). A --jobs that is lowered below what the frames allow is
 // said once, unless --quiet.
-int ChooseJobs(const GenOptions& options, const RunSettings& settings, GenEnvironment& env) {
+int ChooseJobs(const GenOptions& options, const RunSettings& settings, ImageData form,
+               GenEnvironment& env) {
   const int cores = std::max(1, env.cores);
-  const int asked = std::min(options.jobs > 0 ? options.jobs : DefaultWorkers(settings, cores),
-                             settings.picture_count);
+  const int asked =
+      std::min(options.jobs > 0 ? options.jobs : DefaultWorkers(settings, cores, form),
+               settings.picture_count);
   int jobs = asked;
   std::string reason;
   if (jobs > cores) {
     jobs = cores;
-    reason = "this machine has " + std::to_string(cores) + (cores == 1 ? " core" : " cores");
+    reason = cores == 1 ? "only 1 core is usable here"
+                        : "only " + std::to_string(cores) + " cores are usable here";
   }
   if (jobs > 1 && env.memory_room) {
-    const std::uint64_t writer = WriterBytes(settings);
+    const std::uint64_t writer = WriterBytes(settings, form);
     const std::uint64_t fit =
-        *env.memory_room > writer ? (*env.memory_room - writer) / WorkerBytes(settings) : 0;
+        *env.memory_room > writer ? (*env.memory_room - writer) / WorkerBytes(settings, form) : 0;
     if (fit < static_cast<std::uint64_t>(jobs)) {
       jobs = fit < 2 ? 1 : static_cast<int>(fit);
       reason =
@@ -503,7 +506,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                                .brightness = options.brightness,
                                .contrast = options.contrast,
                                .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
-  int jobs = ChooseJobs(options, settings, env);
+  int jobs = ChooseJobs(options, settings, picture.form, env);
 
   Written written;
   for (;;) {

@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/gen_run.h"
 #include "platform/file_sink.h"
 #include "platform/memory_room.h"
 #include "platform/random_source.h"
+#include "platform/usable_cores.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                               .random = random,
                               .display = &display,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
-                              .cores = static_cast<int>(std::thread::hardware_concurrency()),
+                              .cores = zorella::UsableCores(),
                               .memory_room = zorella::MemoryRoom(),
                               .terminal_columns =
                                   [] {

@@ -231,26 +231,30 @@ class FramePipeline {
 
 }  // namespace
 
-std::uint64_t WriterBytes(const RunSettings& settings) {
+std::uint64_t WriterBytes(const RunSettings& settings, ImageData form) {
   const std::uint64_t pixels =
       std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
-  return pixels + kWriterTableBytes;
+  // The pixel field, and for compact image data the encoder's copy of it.
+  return pixels * (form == ImageData::kCompact ? 2 : 1) + kWriterTableBytes;
 }
 
-std::uint64_t WorkerBytes(const RunSettings& settings) {
+std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form) {
   const std::uint64_t pixels =
       std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
   // Its writer, the buffer it fills and the one that waits for its turn,
   // each reserved for the largest frame (1.5 bytes a pixel), and its stack
   // and allocation arena.
-  return WriterBytes(settings) + 2 * (pixels * 3 / 2 + 512) + kThreadBytes;
+  return WriterBytes(settings, form) + 2 * (pixels * 3 / 2 + 512) + kThreadBytes;
 }
 
-int DefaultWorkers(const RunSettings& settings, int cores) {
+int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
+  const bool compact = form == ImageData::kCompact;
   const std::int64_t pixels =
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
-  const std::int64_t by_work = std::max<std::int64_t>(1, pixels / kPixelsPerWorker);
-  const int bound = std::max(1, std::min({cores, settings.picture_count, kMaxDefaultWorkers}));
+  const std::int64_t by_work =
+      std::max<std::int64_t>(1, pixels / (compact ? kCompactPixelsPerWorker : kPixelsPerWorker));
+  const int bound =
+      std::max(1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
 }
 
