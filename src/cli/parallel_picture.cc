@@ -284,7 +284,7 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
     pipeline.Enlist();
     try {
       workers.emplace_back([&pipeline] { pipeline.Work(); });
-    } catch (const std::system_error&) {  // no memory for its stack, or a limit of threads
+    } catch (const std::exception&) {  // no memory for its stack or its state, a limit of threads
       pipeline.Unenlist();
       break;
     }

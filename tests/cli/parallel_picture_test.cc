@@ -213,7 +213,15 @@ TEST(ParallelPictureTest, ShortOfMemoryFewerWorkersMakeTheSameBytes) {
       try {
         complete = WritePictureOnThreads(settings, parameters, options, sink, 64);
       } catch (const std::bad_alloc&) {
-        ::_exit(4);
+        // The calling thread itself ran short (the workers that failed
+        // still held their stacks): as zorella-gen does, the picture is
+        // made again on that thread alone.
+        sink.bytes().clear();
+        try {
+          complete = WritePictureOnThreads(settings, parameters, options, sink, 1);
+        } catch (const std::bad_alloc&) {
+          ::_exit(4);
+        }
       }
       ::_exit(!complete ? 1 : sink.bytes() == expected ? 0 : 2);
     }
