@@ -43,18 +43,8 @@ void SayExists(GenEnvironment& env, std::string_view path) {
   Say(env, "the output " + Quoted(path) + " already exists and is left as it is");
 }
 
-// A signal's name, for the message of an interrupted run.
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-  }
-  return "signal " + std::to_string(signal);
-}
+// A signal's name ("SIGINT"), for the message of an interrupted run.
+std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
 
 // True when `path` ends in `ending`, in any letter case.
 bool EndsWith(std::string_view path, std::string_view ending) {

@@ -42,17 +42,8 @@ std::vector<std::string> GenCommand(std::vector<std::string> arguments) {
   return arguments;
 }
 
-std::string SignalName(int number) {
-  switch (number) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-  }
-  return std::to_string(number);
-}
+// "SIGINT" and the like, from the C library's own abbreviations.
+std::string SignalName(int number) { return std::string("SIG") + ::sigabbrev_np(number); }
 
 class GenShellTest : public GenFolderTest {
  protected:
