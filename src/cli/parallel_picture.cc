@@ -21,14 +21,19 @@ namespace {
 // back in order.
 class FramePipeline {
  public:
+  // With `placed`, each worker writes its own frames at their places from
+  // `base` on; without, the frames are handed to the calling thread.
   FramePipeline(const RunSettings& settings, const PatternParameters& parameters,
-                const PictureOptions& options, int jobs)
+                const PictureOptions& options, int jobs, PlacedWrites* placed = nullptr,
+                std::uint64_t base = 0)
       : settings_(settings),
         parameters_(parameters),
         carpet_(options.carpet),
         form_(options.form),
         window_(2 * jobs),
-        slots_(static_cast<std::size_t>(window_)) {}
+        placed_(placed),
+        slots_(static_cast<std::size_t>(window_)),
+        end_(base) {}
 
   // Counts a worker about to be started; Unenlist() takes it back when its
   // thread could not be started.
@@ -66,7 +71,7 @@ class FramePipeline {
           }
           frame = next_frame_++;
         }
-        data.bytes() = TakeSpare();
+        if (placed_ == nullptr) data.bytes() = TakeSpare();
         // Room for the largest frame there can be (every pixel its own
         // 12-bit code, plus the sub-block size bytes and the frame head), so
         // that the buffer never moves while it fills; only the pages written
@@ -87,6 +92,16 @@ class FramePipeline {
           std::lock_guard lock(mutex_);
           --workers_;
           return;
+        }
+        if (placed_ != nullptr) {
+          if (!Place(frame, data.bytes())) {
+            std::lock_guard lock(mutex_);
+            --workers_;
+            return;
+          }
+          data.bytes().clear();  // its storage serves the worker's next frame
+          frame = 0;
+          continue;
         }
         Deliver(frame, data);
         frame = 0;
@@ -123,9 +138,10 @@ class FramePipeline {
     kStopped  // progress asked to stop, or a worker failed
   };
 
-  // Waits for `frame`, polling `progress`: kReady with its bytes; kYours
-  // when the worker that took it ran out of memory, or no worker is left
-  // to take it; or kStopped.
+  // Waits for `frame`, polling `progress`: kReady with its bytes (none
+  // when the frame is placed); kYours when the worker that took it ran out
+  // of memory, or no worker is left to take it, and then the caller makes
+  // it and calls Made(); or kStopped.
   Turn Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -135,15 +151,11 @@ class FramePipeline {
           back != given_back_.end() || (!slot.ready && workers_ == 0 && frame >= next_frame_)) {
         if (back != given_back_.end()) given_back_.erase(back);
         next_frame_ = std::max(next_frame_, frame + 1);
-        next_write_ = frame + 1;
-        lock.unlock();
-        work_ready_.notify_one();
         return Turn::kYours;
       }
       if (slot.ready) {
         bytes = std::move(slot.bytes);
-        slot.bytes = {};
-        slot.ready = false;
+        slot = {};
         next_write_ = frame + 1;
         lock.unlock();
         work_ready_.notify_one();  // the window has moved by one frame
@@ -171,10 +183,32 @@ class FramePipeline {
     }
     work_ready_.notify_all();
     frame_ready_.notify_all();
+    placed_ready_.notify_all();
+  }
+
+  // The end of the placed frames so far (all of them once every worker has
+  // ended).
+  std::uint64_t end() {
+    std::lock_guard lock(mutex_);
+    return end_;
+  }
+
+  // A frame that Take() left to the caller is made, `rows` rows of it;
+  // with placed frames, `bytes` are written at its place (false when the
+  // pipeline stops meanwhile).
+  bool Made(int frame, std::int64_t rows, const std::vector<std::uint8_t>& bytes = {}) {
+    rows_done_.fetch_add(rows, std::memory_order_relaxed);
+    const bool placed = placed_ == nullptr || Place(frame, bytes);
+    {
+      std::lock_guard lock(mutex_);
+      SlotOf(frame) = {};
+      next_write_ = frame + 1;
+    }
+    work_ready_.notify_all();  // the window has moved by one frame
+    return placed;
   }
 
   std::int64_t rows_done() const { return rows_done_.load(std::memory_order_relaxed); }
-  void AddRows(std::int64_t rows) { rows_done_.fetch_add(rows, std::memory_order_relaxed); }
   std::exception_ptr failure() {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -183,7 +217,13 @@ class FramePipeline {
  private:
   struct Slot {
     std::vector<std::uint8_t> bytes;
-    bool ready = false;
+    bool ready = false;  // delivered, or written at its place
+    // Placed frames: the size once made, the offset once the frames before
+    // it are made.
+    std::uint64_t size = 0;
+    bool sized = false;
+    std::uint64_t offset = 0;
+    bool placed = false;
   };
   Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
 
@@ -196,6 +236,36 @@ class FramePipeline {
       slot.ready = true;
     }
     frame_ready_.notify_all();
+  }
+
+  // Writes a made frame at its place, once the frames before it are made
+  // (their sizes give its offset); false when the pipeline stops meanwhile.
+  bool Place(int frame, const std::vector<std::uint8_t>& bytes) {
+    std::unique_lock lock(mutex_);
+    Slot& slot = SlotOf(frame);
+    slot.size = bytes.size();
+    slot.sized = true;
+    bool moved = false;
+    while (next_place_ <= settings_.picture_count && SlotOf(next_place_).sized &&
+           !SlotOf(next_place_).placed) {
+      Slot& next = SlotOf(next_place_);
+      next.offset = end_;
+      end_ += next.size;
+      next.placed = true;
+      ++next_place_;
+      moved = true;
+    }
+    if (moved) placed_ready_.notify_all();
+    placed_ready_.wait(lock, [&] { return stopping_ || slot.placed; });
+    if (stopping_) return false;
+    const std::uint64_t offset = slot.offset;
+    lock.unlock();
+    placed_->WriteAt(offset, bytes);
+    lock.lock();
+    slot.ready = true;
+    lock.unlock();
+    frame_ready_.notify_all();
+    return true;
   }
 
   std::vector<std::uint8_t> TakeSpare() {
@@ -213,11 +283,15 @@ class FramePipeline {
   // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
   // workers, so that a frame that takes longer does not hold up the others.
   const int window_;
+  PlacedWrites* const placed_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable frame_ready_;
+  std::condition_variable placed_ready_;
   std::vector<Slot> slots_;
+  int next_place_ = 1;                             // the first frame whose offset is not known
+  std::uint64_t end_ = 0;                          // the offset after the frames placed so far
   std::vector<std::vector<std::uint8_t>> spares_;  // written buffers, empty, storage kept
   int next_frame_ = 1;
   int next_write_ = 1;
@@ -272,31 +346,34 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
 
   // The file's writer makes the head and the trailer and appends the
   // frames that the workers' writers make.
-  std::optional<PictureWriter> writer;
-  writer.emplace(settings, parameters, sink, options.form);
+  PictureWriter writer(settings, parameters, sink, options.form);
+  writer.BeginStream(options.brightness, options.contrast);
 
-  // The workers are started before the first byte is written: when the
-  // system can start none of them, the picture is made on this thread.
-  FramePipeline pipeline(settings, parameters, options, jobs);
+  // Large frames are written by the workers themselves, each at its place:
+  // one thread alone copying them into the file holds the others up.
+  PlacedWrites* const placed =
+      std::int64_t{settings.geometry.width} * settings.geometry.height >= kPlacedFramePixels
+          ? sink.placed()
+          : nullptr;
+  const std::uint64_t base = placed != nullptr ? placed->Begin() : 0;
+  FramePipeline pipeline(settings, parameters, options, jobs, placed, base);
   std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(jobs));
-  for (int k = 0; k < jobs; ++k) {
-    pipeline.Enlist();
-    try {
-      workers.emplace_back([&pipeline] { pipeline.Work(); });
-    } catch (const std::exception&) {  // no memory for its stack or its state, a limit of threads
-      pipeline.Unenlist();
-      break;
-    }
-  }
-  if (workers.empty()) {
-    writer.reset();
-    return WritePictureOnThreads(settings, parameters, options, sink, 1, progress);
-  }
-  writer->BeginStream(options.brightness, options.contrast);
-
   bool complete = true;
   try {
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int k = 0; k < jobs; ++k) {
+      pipeline.Enlist();
+      try {
+        workers.emplace_back([&pipeline] { pipeline.Work(); });
+      } catch (const std::exception&) {  // no memory for its stack or its state, a thread limit
+        pipeline.Unenlist();
+        break;
+      }
+    }
+    // The frames left to this thread: made by the file's writer in the
+    // file, or, when they are placed, into a buffer by a writer of their own.
+    MemorySink own_bytes;
+    std::optional<PictureWriter> own;
     std::vector<std::uint8_t> bytes;
     for (int frame = 1; frame <= settings.picture_count && complete; ++frame) {
       switch (pipeline.Take(frame, progress, bytes)) {
@@ -304,15 +381,25 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
           complete = false;
           break;
         case FramePipeline::Turn::kReady:
-          writer->AppendFrame(bytes);
-          pipeline.GiveBack(bytes);
+          if (placed == nullptr) {
+            writer.AppendFrame(bytes);
+            pipeline.GiveBack(bytes);
+          }
           break;
         case FramePipeline::Turn::kYours: {
           const std::int64_t before = pipeline.rows_done();
-          complete = writer->WriteFrame(frame, options.carpet, [&](int rows) {
-            return !progress || rows == 0 || progress(before + rows);
-          });
-          pipeline.AddRows(settings.geometry.height);
+          const FrameRows rows = [&](int done) {
+            return !progress || done == 0 || progress(before + done);
+          };
+          if (placed == nullptr) {
+            complete = writer.WriteFrame(frame, options.carpet, rows) &&
+                       pipeline.Made(frame, settings.geometry.height);
+          } else {
+            if (!own) own.emplace(settings, parameters, own_bytes, options.form);
+            own_bytes.bytes().clear();
+            complete = own->WriteFrame(frame, options.carpet, rows) &&
+                       pipeline.Made(frame, settings.geometry.height, own_bytes.bytes());
+          }
           break;
         }
       }
@@ -321,13 +408,15 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   } catch (...) {
     pipeline.Stop();
     for (std::thread& worker : workers) worker.join();
+    if (placed != nullptr) placed->End(pipeline.end());
     throw;
   }
   pipeline.Stop();
   for (std::thread& worker : workers) worker.join();
+  if (placed != nullptr) placed->End(pipeline.end());
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
   if (!complete) return false;
-  writer->Finish();
+  writer.Finish();
   return true;
 }
 

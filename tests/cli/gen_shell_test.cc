@@ -199,8 +199,9 @@ TEST_F(GenShellTest, EachDocumentedExitStatusHasARealCause) {
 // thread; under one that holds not even one frame's pixels, the run ends
 // with one line that says so.
 TEST_F(GenShellTest, AMemoryLimitLowersTheJobsOrIsNamed) {
-  const std::vector<std::string> picture = {"--count",   "20",        "--size",
-                                            "2000x2000", "--pattern", "1,2,3,4,0,1,2"};
+  // Frames this large are written by the workers at their places.
+  const std::vector<std::string> picture = {"--count",   "12",        "--size",
+                                            "2100x2100", "--pattern", "1,2,3,4,0,1,2"};
   std::vector<std::string> one = picture;
   one.insert(one.end(), {"--jobs", "1", "--output", "one.gif"});
   ASSERT_EQ(Gen(one).status, 0);
