@@ -19,7 +19,6 @@
 #include "cli/parallel_picture.h"
 #include "cli/picture_pruning.h"
 #include "generation/pattern_parameters.h"
-#include "generation/png_picture.h"
 #include "generation/run_checks.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
@@ -442,7 +441,9 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const PictureOptions picture{.carpet = options.carpet,
                                .brightness = options.brightness,
                                .contrast = options.contrast,
-                               .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
+                               .form = png               ? PictureForm::kPng
+                                       : options.compact ? PictureForm::kCompact
+                                                         : PictureForm::kDefault};
   const int jobs =
       options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores, picture.form);
 
@@ -456,9 +457,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
       return true;
     };
     const bool complete =
-        png ? WritePngPicture(settings, parameters, picture, bytes,
-                              [&](int, int row) { return progress(row); })
-            : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
+        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

@@ -211,7 +211,7 @@ class FramePipeline {
   const RunSettings settings_;
   const PatternParameters parameters_;
   const bool carpet_;
-  const ImageData form_;
+  const PictureForm form_;
   // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
   // workers, so that a frame that takes longer does not hold up the others.
   const int window_;
@@ -235,8 +235,8 @@ class FramePipeline {
 
 }  // namespace
 
-int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
-  const bool compact = form == ImageData::kCompact;
+int DefaultWorkers(const RunSettings& settings, int cores, PictureForm form) {
+  const bool compact = form == PictureForm::kCompact;
   const std::int64_t pixels =
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work =
