@@ -12,6 +12,7 @@
 #include "shared/project_info.h"
 #include "shell/services/window_settings.h"
 #include "shell/window/progress_bitmap.h"
+#include "support/window_controls.h"
 #include "window_test_support.h"
 
 using namespace zorella;
@@ -21,13 +22,6 @@ namespace {
 
 const QString kStart =
     QStringLiteral("                 СТАРТ                 (Создаём  файл  GIF) ");
-
-template <typename Widget = QWidget>
-Widget* Control(MainWindow& window, const char* name) {
-  auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no control %s", name);
-  return widget;
-}
 
 QString Text(MainWindow& window, const char* name) {
   return Control<QLineEdit>(window, name)->text();
