@@ -90,6 +90,32 @@ double GiflibMedian(int job) {
   return seconds;
 }
 
+// Runs zorella-gen with `arguments` once per iteration of `state`, removing
+// the `target` it writes after each; the seconds of all runs and the largest
+// peak memory of one, in KiB.
+struct Runs {
+  double seconds = 0;
+  long peak_kib = 0;
+};
+Runs RunEachIteration(benchmark::State& state, const std::vector<std::string>& arguments,
+                      const fs::path& target) {
+  Runs runs;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    struct rusage usage {};
+    if (!RunQuietly(arguments, &usage)) {
+      state.SkipWithError("zorella-gen failed");
+      break;
+    }
+    runs.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    runs.peak_kib = std::max(runs.peak_kib, usage.ru_maxrss);
+    state.PauseTiming();
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+  return runs;
+}
+
 // range(0): the job; range(1): --jobs, 0 for the default; range(2): 1 for
 // --compact.
 void BM_GenProcess(benchmark::State& state) {
@@ -108,21 +134,7 @@ void BM_GenProcess(benchmark::State& state) {
     arguments.push_back("--jobs");
     arguments.push_back(std::to_string(jobs));
   }
-  double seconds = 0;
-  long peak_kib = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    struct rusage usage {};
-    if (!RunQuietly(arguments, &usage)) {
-      state.SkipWithError("zorella-gen failed");
-      break;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    peak_kib = std::max(peak_kib, usage.ru_maxrss);
-    state.PauseTiming();
-    fs::remove(target);
-    state.ResumeTiming();
-  }
+  const auto [seconds, peak_kib] = RunEachIteration(state, arguments, target);
   if (state.iterations() > 0) {
     state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / giflib;
     state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024.0;
@@ -161,21 +173,7 @@ void BM_LargePicture(benchmark::State& state) {
     arguments.push_back("--jobs");
     arguments.push_back(std::to_string(jobs));
   }
-  double seconds = 0;
-  long peak_kib = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    struct rusage usage {};
-    if (!RunQuietly(arguments, &usage)) {
-      state.SkipWithError("zorella-gen failed");
-      break;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    peak_kib = std::max(peak_kib, usage.ru_maxrss);
-    state.PauseTiming();
-    fs::remove(target);
-    state.ResumeTiming();
-  }
+  const auto [seconds, peak_kib] = RunEachIteration(state, arguments, target);
   // The means of --jobs 1 into each folder, which runs first.
   static double jobs_one_seconds[2] = {0, 0};
   static int jobs_one_runs[2] = {0, 0};

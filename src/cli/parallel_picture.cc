@@ -241,8 +241,15 @@ int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work =
       std::max<std::int64_t>(1, pixels / (compact ? kCompactPixelsPerWorker : kPixelsPerWorker));
-  const int bound =
-      std::max(1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
+  const std::int64_t frame_pixels =
+      std::int64_t{settings.geometry.width} * settings.geometry.height;
+  const std::int64_t fit_in_memory =
+      kCompactWorkersMemory / (kCompactWorkerBase + frame_pixels * kCompactWorkerBytesPerPixel);
+  const int form_bound =
+      compact ? static_cast<int>(std::max<std::int64_t>(
+                    kMaxDefaultWorkers, std::min<std::int64_t>(cores, fit_in_memory)))
+              : kMaxDefaultWorkers;
+  const int bound = std::max(1, std::min({cores, settings.picture_count, form_bound}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
 }
 

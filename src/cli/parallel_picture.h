@@ -56,10 +56,17 @@ inline constexpr std::int64_t kPlacedFramePixels = 2048 * 2048;
 // kMaxDefaultWorkers (beyond that the frames arrive faster than one thread
 // writes them, and more workers only add memory). Compact image data takes
 // about ten times as long per pixel, so it takes a worker per tenth as many
-// pixels and is bound by the cores alone.
+// pixels, and beyond kMaxDefaultWorkers as many more as the cores give while
+// all of them fit in kCompactWorkersMemory (a compact worker holds about
+// kCompactWorkerBytesPerPixel bytes per pixel of a frame and
+// kCompactWorkerBase more), so that large frames keep the memory of
+// kMaxDefaultWorkers workers.
 inline constexpr std::int64_t kPixelsPerWorker = 2'000'000;
 inline constexpr std::int64_t kCompactPixelsPerWorker = kPixelsPerWorker / 10;
 inline constexpr int kMaxDefaultWorkers = 6;
+inline constexpr std::int64_t kCompactWorkersMemory = 256 << 20;
+inline constexpr std::int64_t kCompactWorkerBytesPerPixel = 2;
+inline constexpr std::int64_t kCompactWorkerBase = 4 << 20;
 int DefaultWorkers(const RunSettings& settings, int cores, ImageData form = ImageData::kDefault);
 
 }  // namespace zorella

@@ -10,16 +10,9 @@ set -eu
 root=$1
 unit=$root/usr/lib/systemd/user/zorella-daily-picture.service
 work=$(mktemp -d "${TMPDIR:-/tmp}/daily_picture_XXXXXX")
-server=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/ready"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
-server=$!
-read -r number <"$work/ready"
+. "$(dirname "$0")/../support/script_checks.sh"
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb -screen 0 1366x768x24
 
 home=$work/home
 mkdir "$home"
@@ -30,12 +23,11 @@ line() {
 pre=$(line ExecStartPre)
 start=$(line ExecStart)
 folder=$home/.local/share/zorella/daily
-fail=0
 last=
 for run in 1 2 3 4 5 6 7 8 9; do
   # The lines hold no quotes, and the scratch path no blank: plain words.
   # shellcheck disable=SC2086
-  env -u WAYLAND_DISPLAY DISPLAY=":$number" HOME="$home" sh -c "$pre && exec $start" \
+  env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$home" sh -c "$pre && exec $start" \
     >"$work/out" 2>"$work/err" || { echo "run $run failed: $(cat "$work/err")" >&2; exit 1; }
   last=$(head -n 1 "$work/out")
 done
