@@ -5,7 +5,8 @@
 // the window manager has framed it, title bar and default button included.
 // With ZORELLA_BOX_CPU set, each box is also left open for a few seconds
 // while the process's processor time is measured: a box waiting for the user
-// costs next to nothing. A photograph of the screen with each box goes into
+// costs next to nothing (judged unless ZORELLA_NO_TIME_JUDGEMENT is set, as
+// in a sanitizer build). A photograph of the screen with each box goes into
 // the folder named by ZORELLA_SCREENSHOT_DIR.
 #include <xcb/xcb.h>
 
