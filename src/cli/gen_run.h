@@ -18,8 +18,8 @@ namespace zorella {
 // give them:
 // - kExitDone: the file is complete under its name and its path is printed.
 // - kExitNotWritten: nothing was written: an existing entry at the target, a
-//   write failure (a full disk, the file-size limit), not enough memory; or --help or --version
-//   could not print its text.
+//   write failure (a full disk, the file-size limit), not enough memory;
+//   or --help or --version could not print its text.
 // - kExitBadInput: wrong input, nothing was touched: an unknown option, a
 //   malformed value or one out of range, an output folder that does not
 //   exist or cannot be used (no permission, a read-only file system, a name
