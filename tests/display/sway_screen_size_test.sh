@@ -17,6 +17,13 @@ as_user=
 if [ "$(id -u)" -eq 0 ]; then
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
   chown 65534:65534 "$work"
+  # A root whose own folders the unprivileged user cannot enter (a fresh
+  # chroot made with mktemp -d, mode 700) cannot start sway as that user.
+  if ! $as_user true 2>/dev/null; then
+    echo "skipped: the unprivileged user cannot run programs on this system"
+    rm -rf "$work"
+    exit 77
+  fi
 fi
 runtime=$work/runtime
 $as_user mkdir -m 700 "$runtime" "$work/out"

@@ -640,8 +640,7 @@ void MainWindow::File1_SetBackground(const std::string& name) {
   const WallpaperOutcome outcome =
       SetWallpaper(JoinPath(File1->folder(), name), std::nullopt, environment_, processes_);
   if (!outcome.set) {
-    boxes_.Show(std::string(kBackgroundFailedTitle),
-                std::string(kBackgroundFailedLine) + "\r\n" + outcome.problem,
+    boxes_.Show(std::string(kBackgroundFailedTitle), std::string(kBackgroundFailedLine),
                 MessageIcon::kExclamation);
   }
 }

@@ -16,12 +16,13 @@ inline constexpr std::string_view kAboutWindowCaption = "Зорелла-1 - О �
 
 inline constexpr std::string_view kExitCaption = "Выход";
 
-// File1's context menu, and the box of its failure (the reason in the
-// desktop library's English words on the second line).
+// File1's context menu, and the box of its failure. The box is wholly
+// Russian: the desktop library's reason is in English, so it is left out
+// (zorella-gen --set-wallpaper prints it).
 inline constexpr std::string_view kSetBackgroundCaption = "Сделать фоном рабочего стола";
 inline constexpr std::string_view kBackgroundFailedTitle = "Фон рабочего стола";
 inline constexpr std::string_view kBackgroundFailedLine =
-    "Не удалось сделать этот рисунок фоном рабочего стола:";
+    "Не удалось сделать этот рисунок фоном рабочего стола.";
 inline constexpr std::string_view kCancelCaption = "Отмена";
 
 // The help box of Command2 ("Помощь"): the information icon, one OK button.

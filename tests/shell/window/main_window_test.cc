@@ -820,11 +820,9 @@ void MainWindowTest::FileListMenuMakesThePictureTheBackground() {
   window.file_menu()->actions()[0]->trigger();
   QCOMPARE(rig.boxes.boxes.size(), size_t{1});
   QCOMPARE(rig.boxes.boxes[0].title, std::string("Фон рабочего стола"));
-  QCOMPARE(
-      rig.boxes.boxes[0].text,
-      std::string("Не удалось сделать этот рисунок фоном рабочего стола:\r\n"
-                  "an X11 session (DISPLAY=:9) found, but xwallpaper cannot show GIF pictures; "
-                  "feh is not installed"));
+  // Wholly Russian: the library's English reason stays out of the box.
+  QCOMPARE(rig.boxes.boxes[0].text,
+           std::string("Не удалось сделать этот рисунок фоном рабочего стола."));
   QCOMPARE(rig.boxes.boxes[0].icon, MessageIcon::kExclamation);
   QCOMPARE(rig.processes.runs.size(), size_t{1});
 }
