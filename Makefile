@@ -1,12 +1,16 @@
 # Zorella-1: one command for each thing a developer or a user wants.
-#   make run    install what is missing, build, start the program
-#   make test   install what is missing, build, run every test
-#   make test-sanitize  the same, built with clang under AddressSanitizer and
-#               UndefinedBehaviorSanitizer in a build folder of its own
-#   make bench  install what is missing, build, run the benchmarks
-#   make package  install what is missing, build, make the Debian package
+#   make run      install the build set, build the programs, start the window
+#   make test     install the build and test sets, build, run every test
+#   make test-sanitize  install all three sets, build everything with clang
+#                 under AddressSanitizer and UndefinedBehaviorSanitizer in a
+#                 folder of its own, run every test there
+#   make bench    install the build and bench sets, build, run the benchmarks
+#   make package  install the build set, build what the package holds in a
+#                 folder of its own, make the Debian package there
+# (the sets: scripts/install-deps.sh)
 
 BUILD     ?= build
+PACKAGE_BUILD ?= build-package
 BUILD_TYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -14,37 +18,49 @@ SANITIZE  ?= address,undefined
 SANITIZE_CXX ?= clang++
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all deps configure build test test-sanitize run bench package clean
+.PHONY: all build test test-sanitize run bench package clean
 
 all: build
 
-deps:
-	@sh scripts/install-deps.sh
-
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
-
-build: configure
+# The programs and the tests (what `make test` runs).
+build:
+	@sh scripts/install-deps.sh build test
+	@sh scripts/configure.sh $(BUILD) $(BUILD_TYPE) tests $(CMAKE_FLAGS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@sh scripts/test.sh $(BUILD)
 
-# The fuzz targets run in the plain build already, under the same sanitizers.
-test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DZORELLA_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS) >/dev/null
+# Every target, the benchmarks too, so that the other compiler builds the
+# whole tree; the fuzz targets run in `make test` already, under the same
+# sanitizers.
+test-sanitize:
+	@sh scripts/install-deps.sh build test bench
+	@sh scripts/configure.sh $(SANITIZE_BUILD) RelWithDebInfo tests bench \
+	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DZORELLA_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@sh scripts/test.sh $(SANITIZE_BUILD) -LE fuzz
 
-run: build
+# Only the two programs, in whatever build folder there is.
+run:
+	@sh scripts/install-deps.sh build
+	@sh scripts/configure.sh $(BUILD) $(BUILD_TYPE) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) -j $(JOBS) --target zorella zorella-gen
 	@sh scripts/run.sh $(BUILD)
 
-bench: build
+bench:
+	@sh scripts/install-deps.sh build bench
+	@sh scripts/configure.sh $(BUILD) $(BUILD_TYPE) bench $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) -j $(JOBS)
 	@sh scripts/bench.sh $(BUILD)
 
-package: build
-	@cd $(BUILD) && cpack -G DEB
+# A tree without tests and benchmarks: it builds what the package holds.
+package:
+	@sh scripts/install-deps.sh build
+	@cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DZORELLA_WITH_TESTS=OFF -DZORELLA_WITH_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) out
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(SANITIZE_BUILD) out

@@ -111,7 +111,7 @@ class CountingSink final : public ByteSink {
 
 std::size_t CompactFile(const std::vector<PixelField>& fields, CompactLzwEncoder& encoder) {
   CountingSink sink;
-  for (const PixelField& field : fields) EncodeCompactFrame(field.pixels(), kSize, encoder, sink);
+  for (const PixelField& field : fields) encoder.EncodeFrame(field.pixels(), kSize, sink);
   return FixedBytes() + sink.size();
 }
 
@@ -295,8 +295,8 @@ void BM_ClearPointBound(benchmark::State& state) {
     for (int frame : {1, 25, 50, 75, 100}) {
       CountingSink a;
       CountingSink b;
-      EncodeCompactFrame(fields[frame - 1].pixels(), kSize, ours, a);
-      EncodeCompactFrame(fields[frame - 1].pixels(), kSize, thorough, b);
+      ours.EncodeFrame(fields[frame - 1].pixels(), kSize, a);
+      thorough.EncodeFrame(fields[frame - 1].pixels(), kSize, b);
       default_bytes += a.size();
       wide_bytes += b.size();
     }

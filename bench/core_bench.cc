@@ -52,6 +52,13 @@ class ReusedSink final : public ByteSink {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The image data of one field, row by row, as a writer's frame makes them.
+void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink) {
+  encoder.BeginImageData(sink);
+  for (int row = 0; row < field.height(); ++row) encoder.EncodeRow(field.Row(row));
+  encoder.EndImageData();
+}
+
 std::size_t OurEncode(int job, LzwEncoder& encoder, ReusedSink& sink) {
   std::size_t bytes = 0;
   for (const PixelField& field : Fields(job)) {
@@ -65,6 +72,7 @@ std::size_t OurEncode(int job, LzwEncoder& encoder, ReusedSink& sink) {
 std::size_t OurSynthesisAndEncode(int job, FrameSynthesizer& synthesizer, LzwEncoder& encoder,
                                   PixelField& field, ReusedSink& sink) {
   PatternParameters p = kJobs[job].parameters;
+  ApplyAnimationRule(p, kFrames);
   std::size_t bytes = 0;
   for (int f = 1; f <= kFrames; ++f) {
     synthesizer.Synthesize(p, kSize, kFrames, f, kJobs[job].carpet, field);
@@ -81,6 +89,7 @@ void BM_Synthesis(benchmark::State& state) {
   PixelField field;
   for (auto _ : state) {
     PatternParameters p = kJobs[job].parameters;
+    ApplyAnimationRule(p, kFrames);
     for (int f = 1; f <= kFrames; ++f) {
       synthesizer.Synthesize(p, kSize, kFrames, f, kJobs[job].carpet, field);
       benchmark::DoNotOptimize(field.pixels().data());

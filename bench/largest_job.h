@@ -13,6 +13,7 @@
 
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "generation/synthesis.h"
 
 namespace zorella::bench {
@@ -37,6 +38,7 @@ inline const std::vector<PixelField>& Fields(int job) {
   if (fields[job].empty()) {
     FrameSynthesizer synthesizer;
     PatternParameters p = kJobs[job].parameters;
+    ApplyAnimationRule(p, kFrames);
     fields[job].resize(kFrames);
     for (int f = 0; f < kFrames; ++f) {
       synthesizer.Synthesize(p, kSize, kFrames, f + 1, kJobs[job].carpet, fields[job][f]);

@@ -6,7 +6,8 @@
 #     patterns);
 #   - the core (generation/, gif/, music/, platform/, shared/) includes Qt;
 #   - the command-line tool (cli/) includes the window or its Qt services
-#     (shell/), or Qt.
+#     (shell/), or Qt, or the GIF writer (gif/: pictures are made through
+#     the picture writer of generation/).
 set -eu
 src=${1:-src}
 status=0
@@ -34,4 +35,6 @@ forbid "the core includes Qt" "generation gif music platform shared" "$qt"
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"
+forbid "the command-line tool includes the GIF writer" "cli" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]gif/'
 exit $status

@@ -7,20 +7,20 @@
 # that is left. Takes a few minutes; needs root and the network's Debian
 # packages.
 # Usage, from the project root, as root:
-#   scripts/check-package.sh [PACKAGE.deb]     (default: make package, then build/zorella_*.deb)
+#   scripts/check-package.sh [PACKAGE.deb]     (default: make package, then build-package/zorella_*.deb)
 set -u
 cd "$(dirname "$0")/.." || exit 2
 [ "$(id -u)" -eq 0 ] || { echo "check-package.sh: run it as root (debootstrap and chroot need it)" >&2; exit 2; }
-sh scripts/install-deps.sh || exit 2
+sh scripts/install-deps.sh build test || exit 2
 
 if [ $# -ge 1 ]; then
   deb=$1
 else
   made=$(make package 2>&1) || { echo "$made" | tail -n 30; echo "make package failed" >&2; exit 2; }
   version=$(sed -n 's/^project(Zorella1 VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
-  deb=$(ls build/zorella_"$version"_*.deb 2>/dev/null | head -n 1)
+  deb=$(ls build-package/zorella_"$version"_*.deb 2>/dev/null | head -n 1)
 fi
-[ -f "$deb" ] || { echo "no package ${deb:-in build/}" >&2; exit 2; }
+[ -f "$deb" ] || { echo "no package ${deb:-in build-package/}" >&2; exit 2; }
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 
 R=$(mktemp -d "${TMPDIR:-/tmp}/package-root.XXXXXX")

@@ -1,28 +1,56 @@
 #!/bin/sh
-# Installs the Debian packages that building, testing and running Zorella-1 need.
-# As root it installs what is missing with apt-get (updating the package lists
-# first when they are empty); as any other user it prints the command to run
-# and fails, so that nothing is built against a half-installed system.
+# Installs the Debian packages of the named sets (default: all three):
+#   build  what building the two programs and the Debian package needs, and
+#          what the window needs to run (make run, make package)
+#   test   what the tests add to it: the test frameworks, the real X, Wayland
+#          and JACK servers, the desktops' and Debian's own checkers (make test)
+#   bench  what the benchmarks add to it (make bench)
+# The build set is always included. As root it installs what is missing with
+# apt-get (updating the package lists first when they are empty); as any
+# other user it prints the command to run and fails, so that nothing is built
+# against a half-installed system.
+# Usage: sh scripts/install-deps.sh [build] [test] [bench]
 set -eu
 
-PACKAGES="
-  build-essential cmake ninja-build pkg-config make time
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-dejavu-extra
-  librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
+BUILD_PACKAGES="
+  build-essential cmake ninja-build pkg-config make
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
+  fonts-dejavu-core fonts-dejavu-extra
+  librtmidi-dev libjack-jackd2-dev libasound2-dev
+  dpkg-dev file gzip librsvg2-bin
+"
+
+TEST_PACKAGES="
+  googletest libgtest-dev libgmock-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14
-  xvfb xauth xdotool openbox x11-xserver-utils
-  weston qt6-wayland libxcb1-dev
-  stress-ng
+  xvfb xauth xdotool openbox x11-xserver-utils weston
+  jackd2 fluidsynth timgm6mb-soundfont sox
   chromium
   desktop-file-utils appstream
-  dpkg-dev lintian man-db groff-base bash-completion gzip debootstrap
-  fluidsynth timgm6mb-soundfont sox
+  lintian man-db groff-base bash-completion zsh fish debootstrap
+  stress-ng
 "
+
+BENCH_PACKAGES="
+  libbenchmark-dev libgif-dev gifsicle python3 python3-pil
+  xvfb xauth time
+"
+
+[ $# -eq 0 ] && set -- build test bench
+PACKAGES=$BUILD_PACKAGES
+for set in "$@"; do
+  case $set in
+    build) ;;
+    test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+    bench) PACKAGES="$PACKAGES $BENCH_PACKAGES" ;;
+    *) echo "install-deps.sh: unknown set \"$set\" (build, test, bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $PACKAGES; do
+  case " $missing " in *" $p "*) continue ;; esac
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   case "$status" in
     *"install ok installed"*) ;;

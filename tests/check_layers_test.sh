@@ -39,4 +39,6 @@ echo '#include "shell/services/message_box.h"' >> "$tree/src/cli/gen_run.cc"
 expect_refused "the command-line tool including a window service"
 echo '#include "shell/window/main_window.h"' >> "$tree/src/cli/gen_run.cc"
 expect_refused "the command-line tool including the window"
+echo '#include "gif/compact_encoder.h"' >> "$tree/src/cli/parallel_picture.cc"
+expect_refused "the command-line tool including the GIF writer"
 echo 'ok'

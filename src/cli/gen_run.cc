@@ -398,22 +398,22 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   } else {
     NewPatternParameters(parameters, SymmetryChoicesFor(options.carpet), env.random);
   }
-  const PictureOptions picture{
-      .carpet = options.carpet, .brightness = options.brightness, .contrast = options.contrast};
+  const PictureOptions picture{.carpet = options.carpet,
+                               .brightness = options.brightness,
+                               .contrast = options.contrast,
+                               .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
   const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.geometry.height);
-    const bool complete = WritePictureOnThreads(
-        settings, parameters, picture, bytes, jobs,
-        [&](std::int64_t rows) {
+    const bool complete =
+        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
           // No use making the rest of a picture that cannot be stored.
           if (Interrupted(env) || !sink.status().ok()) return false;
           bar.Show(rows);
           return true;
-        },
-        options.compact ? ImageData::kCompact : ImageData::kDefault);
+        });
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;

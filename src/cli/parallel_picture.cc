@@ -10,10 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "generation/compact_picture.h"
 #include "generation/picture_writer.h"
-#include "generation/synthesis.h"
-#include "gif/compact_encoder.h"
 
 namespace zorella {
 namespace {
@@ -22,25 +19,23 @@ namespace {
 // back in order.
 class FramePipeline {
  public:
-  FramePipeline(const RunSettings& settings, const PatternParameters& parameters, bool carpet,
-                ImageData form, int jobs)
+  FramePipeline(const RunSettings& settings, const PatternParameters& parameters,
+                const PictureOptions& options, int jobs)
       : settings_(settings),
         parameters_(parameters),
-        carpet_(carpet),
-        form_(form),
+        carpet_(options.carpet),
+        form_(options.form),
         window_(2 * jobs),
         slots_(static_cast<std::size_t>(window_)) {}
 
   // A worker: takes the next frame while the window allows and makes the
-  // whole frame, head and image data, with a writer of its own (or, for
-  // compact image data, a synthesizer and a compact encoder of its own).
+  // whole frame, head and image data, with a writer of its own.
   void Work() {
     try {
       PatternParameters parameters = parameters_;
       MemorySink data;
-      PictureWriter writer(settings_, parameters, data);
-      std::optional<CompactFrameMaker> compact;
-      if (form_ == ImageData::kCompact) compact.emplace();
+      PictureWriter writer(settings_, parameters, data, form_);
+      const int height = settings_.geometry.height;
       for (;;) {
         int frame;
         {
@@ -57,30 +52,19 @@ class FramePipeline {
         // 12-bit code, plus the sub-block size bytes and the frame head), so
         // that the buffer never moves while it fills; only the pages written
         // are used.
-        const int height = settings_.geometry.height;
         const std::size_t pixels =
             static_cast<std::size_t>(settings_.geometry.width) * static_cast<std::size_t>(height);
         data.bytes().reserve(pixels * 3 / 2 + pixels * 3 / 2 / 254 + 512);
-        if (compact) {
-          // The compact encoder does its work on the whole frame at once.
-          compact->Make(settings_, parameters, frame, carpet_, data);
-          if (stop_flag_.load(std::memory_order_relaxed)) return;
-          rows_done_.fetch_add(height, std::memory_order_relaxed);
-          Deliver(frame, data);
-          continue;
-        }
-        writer.BeginFrame(frame, carpet_);
         // Rows are counted in batches: one shared counter bumped by every
         // worker at every row would bounce between the cores.
         constexpr int kBatch = 32;
-        for (int row = 1; row <= height; ++row) {
-          writer.EncodeRow(row);
-          if (row % kBatch == 0 || row == height) {
-            if (stop_flag_.load(std::memory_order_relaxed)) return;
-            rows_done_.fetch_add(((row - 1) % kBatch) + 1, std::memory_order_relaxed);
-          }
-        }
-        writer.EndFrame();
+        const bool complete = writer.WriteFrame(frame, carpet_, [&](int rows_done) {
+          if (rows_done == 0 || (rows_done % kBatch != 0 && rows_done != height)) return true;
+          if (stop_flag_.load(std::memory_order_relaxed)) return false;
+          rows_done_.fetch_add(((rows_done - 1) % kBatch) + 1, std::memory_order_relaxed);
+          return true;
+        });
+        if (!complete) return;
         Deliver(frame, data);
       }
     } catch (...) {
@@ -152,20 +136,6 @@ class FramePipeline {
   };
   Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
 
-  // What a worker needs for compact frames.
-  struct CompactFrameMaker {
-    FrameSynthesizer synthesizer;
-    PixelField field;
-    CompactLzwEncoder encoder;
-
-    void Make(const RunSettings& settings, PatternParameters& parameters, int frame, bool carpet,
-              ByteSink& sink) {
-      synthesizer.Synthesize(parameters, settings.geometry, settings.picture_count, frame, carpet,
-                             field);
-      WriteCompactFrame(settings, field, encoder, sink);
-    }
-  };
-
   // Hands a finished frame to the file's writer.
   void Deliver(int frame, MemorySink& data) {
     {
@@ -218,24 +188,22 @@ int DefaultWorkers(const RunSettings& settings, int cores) {
 
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
-                           const RowsProgress& progress, ImageData form) {
+                           const RowsProgress& progress) {
   jobs = std::clamp(jobs, 1, std::max(1, settings.picture_count));
   if (jobs == 1) {
     const std::int64_t height = settings.geometry.height;
     const RowProgress rows = [&](int frame, int row) {
       return !progress || progress((frame - 1) * height + row);
     };
-    return form == ImageData::kCompact
-               ? WriteCompactPicture(settings, parameters, options, sink, rows)
-               : WritePicture(settings, parameters, options, sink, rows);
+    return WritePicture(settings, parameters, options, sink, rows);
   }
 
   // The file's writer makes the head and the trailer and appends the
   // frames that the workers' writers make.
-  PictureWriter writer(settings, parameters, sink);
+  PictureWriter writer(settings, parameters, sink, options.form);
   writer.BeginStream(options.brightness, options.contrast);
 
-  FramePipeline pipeline(settings, parameters, options.carpet, form, jobs);
+  FramePipeline pipeline(settings, parameters, options, jobs);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(jobs));
   bool complete = true;

@@ -16,24 +16,18 @@ namespace zorella {
 // and, while that thread waits for a frame, about every 50 ms.
 using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 
-// The image data of the frames: the default form (LzwEncoder, the window's
-// bytes) or the compact one (CompactLzwEncoder: the same pixels in a much
-// smaller file).
-enum class ImageData { kDefault, kCompact };
-
-// Writes the same bytes as WritePicture (the head, every frame, the
-// trailer) into `sink`, or with `form` kCompact those of
-// WriteCompactPicture, making the frames on `jobs` worker threads: each
-// worker makes whole frames (PictureWriter::BeginFrame to EndFrame) into a
-// buffer of its own with a PictureWriter of its own, and the calling thread's
-// writer appends the frames to `sink` strictly in order (AppendFrame). At
+// Writes the same bytes as WritePicture (the head, every frame with the
+// image data of options.form, the trailer) into `sink`, making the frames on
+// `jobs` worker threads: each worker makes whole frames
+// (PictureWriter::WriteFrame) into a buffer of its own with a PictureWriter
+// of its own, and the calling thread's writer appends the frames to `sink`
+// strictly in order (AppendFrame). At
 // most 2 x jobs frames are in flight (being made or waiting for their turn),
 // which bounds the memory to a pixel field, an encoder and two frame buffers
 // per worker (about 3.5 MiB for 1000 x 1000, 200 MiB for 8192 x 8192),
 // whatever the number of frames, while letting a worker run ahead of a slow
 // frame. With jobs 1 (or a single frame) no thread is started and the
-// picture is written row by row on the calling thread (compact frames hold a
-// copy of the frame's pixels in their encoder).
+// picture is written by WritePicture on the calling thread.
 //
 // Returns true when the picture is complete; false when `progress` asked to
 // stop, in which case `sink` holds an incomplete stream for the caller to
@@ -44,7 +38,7 @@ enum class ImageData { kDefault, kCompact };
 // REQUIRES: jobs >= 1; settings checked (CheckRunInput); parameters in range.
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
-                           const RowsProgress& progress = {}, ImageData form = ImageData::kDefault);
+                           const RowsProgress& progress = {});
 
 // The number of workers that makes the picture of `settings` soonest on a
 // machine with `cores` cores: one worker per kPixelsPerWorker pixels of the

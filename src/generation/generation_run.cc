@@ -152,7 +152,7 @@ void GenerationRun::StartRun() {
     ~Restore() { slot = value; }
   } restore{active_output_, outer_output};
 
-  PictureWriter writer(settings_, parameters_, *output);
+  PictureWriter writer(settings_, parameters_, *output, form_);
   writer.BeginStream(view_.Brightness(), view_.Contrast());
   view_.SetPercentText(PercentText(0));
 
@@ -163,9 +163,16 @@ void GenerationRun::StartRun() {
     current_frame_ = frame;
     current_row_ = 0;
     view_.SetFrameText(std::string(kFrameTextPrefix) + std::to_string(frame));
-    writer.BeginFrame(frame, view_.CarpetChecked());
-    for (int row = 1; row <= size; ++row) {
-      if (Interrupted(*output)) return;
+    // Before each row: the flags, then the progress display; after each
+    // row: one yield. The flags are tested once more after the last yield.
+    const bool complete = writer.WriteFrame(frame, view_.CarpetChecked(), [&](int rows_done) {
+      if (rows_done > 0) {
+        current_row_ = rows_done;
+        view_.Yield();
+      }
+      if (Interrupted(*output)) return false;
+      if (rows_done == size) return true;
+      const int row = rows_done + 1;
       const int f = ProgressStep(row, size, kProgressSteps);
       if (f != frame_step_) {
         frame_step_ = f;
@@ -182,12 +189,9 @@ void GenerationRun::StartRun() {
         overall_step_ = o;
         view_.ShowOverallProgress(o);
       }
-      writer.EncodeRow(row);
-      current_row_ = row;
-      view_.Yield();
-    }
-    if (Interrupted(*output)) return;
-    writer.EndFrame();
+      return true;
+    });
+    if (!complete) return;
   }
   writer.Finish();
 

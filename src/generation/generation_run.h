@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "platform/file_system.h"
@@ -179,6 +180,11 @@ class GenerationRun {
     if (active_output_ != nullptr) active_output_->Discard();
   }
 
+  // The form of the image data of the pictures the run writes: the
+  // window's own, kDefault, unless set otherwise (for the same files as
+  // zorella-gen's --compact).
+  void set_image_data(ImageData form) { form_ = form; }
+
   // True from the START press until the run ends (or a stop is requested).
   bool run_active() const { return run_active_; }
   // True once a run has ended the program; nothing more happens then.
@@ -228,6 +234,7 @@ class GenerationRun {
   std::unique_ptr<FileSystem> own_files_;
   FileSystem& files_;
 
+  ImageData form_ = ImageData::kDefault;
   SafeFile* active_output_ = nullptr;  // the stream of the newest active run
   bool run_active_ = false;
   bool alive_ = false;

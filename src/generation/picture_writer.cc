@@ -1,34 +1,54 @@
 #include "generation/picture_writer.h"
 
 #include "generation/palette.h"
+#include "gif/compact_encoder.h"
+#include "gif/lzw_encoder.h"
 #include "gif/stream_writer.h"
 
 namespace zorella {
 
-PictureWriter::PictureWriter(const RunSettings& settings, PatternParameters& parameters,
-                             ByteSink& sink)
-    : settings_(settings), parameters_(parameters), sink_(sink) {
-  // An animation keeps the shape and changes only the amplitude.
-  if (settings_.picture_count > 1) parameters_.WaveIndex = 0;
+void ApplyAnimationRule(PatternParameters& parameters, int picture_count) {
+  if (picture_count > 1) parameters.WaveIndex = 0;
 }
+
+PictureWriter::PictureWriter(const RunSettings& settings, PatternParameters& parameters,
+                             ByteSink& sink, ImageData form)
+    : settings_(settings), parameters_(parameters), sink_(sink), form_(form) {
+  ApplyAnimationRule(parameters_, settings_.picture_count);
+}
+
+PictureWriter::~PictureWriter() = default;
 
 void PictureWriter::BeginStream(int brightness, int contrast) {
   const ColourTable colours = ComputeColourTable(parameters_, brightness, contrast);
   WriteStreamHead(settings_.geometry.width, settings_.geometry.height, colours.bytes(), sink_);
 }
 
-void PictureWriter::BeginFrame(int frame, bool carpet) {
-  if (!synthesizer_) synthesizer_.emplace();
-  if (!encoder_) encoder_.emplace();
-  WriteFrameHead(settings_.geometry.width, settings_.geometry.height, settings_.frame_delay, sink_);
-  encoder_->BeginImageData(sink_);
+bool PictureWriter::WriteFrame(int frame, bool carpet, const FrameRows& go_on) {
+  if (!synthesizer_) synthesizer_ = std::make_unique<FrameSynthesizer>();
+  const bool compact = form_ == ImageData::kCompact;
+  if (compact && !compact_encoder_) compact_encoder_ = std::make_unique<CompactLzwEncoder>();
+  if (!compact && !encoder_) encoder_ = std::make_unique<LzwEncoder>();
+
+  const int width = settings_.geometry.width;
+  const int height = settings_.geometry.height;
+  WriteFrameHead(width, height, settings_.frame_delay, sink_,
+                 compact ? FirstSubBlock::kInData : FirstSubBlock::kInHead);
+  if (!compact) encoder_->BeginImageData(sink_);
   synthesizer_->Synthesize(parameters_, settings_.geometry, settings_.picture_count, frame, carpet,
                            field_);
+  if (go_on && !go_on(0)) return false;
+  for (int row = 1; row <= height; ++row) {
+    if (!compact) encoder_->EncodeRow(field_.Row(row - 1));
+    if (go_on && !go_on(row)) return false;
+  }
+  if (compact) {
+    compact_encoder_->EncodeFrame(field_.pixels(), static_cast<std::size_t>(width), sink_);
+  } else {
+    encoder_->EndImageData();
+  }
+  return true;
 }
-
-void PictureWriter::EncodeRow(int row) { encoder_->EncodeRow(field_.Row(row - 1)); }
-
-void PictureWriter::EndFrame() { encoder_->EndImageData(); }
 
 void PictureWriter::AppendFrame(std::span<const std::uint8_t> frame_bytes) {
   sink_.Append(frame_bytes);
@@ -38,24 +58,16 @@ void PictureWriter::Finish() { WriteTrailer(sink_); }
 
 bool WritePicture(const RunSettings& settings, PatternParameters& parameters,
                   const PictureOptions& options, ByteSink& sink, const RowProgress& progress) {
-  PictureWriter writer(settings, parameters, sink);
+  PictureWriter writer(settings, parameters, sink, options.form);
   writer.BeginStream(options.brightness, options.contrast);
   for (int frame = 1; frame <= settings.picture_count; ++frame) {
-    writer.BeginFrame(frame, options.carpet);
-    for (int row = 1; row <= settings.geometry.height; ++row) {
-      writer.EncodeRow(row);
-      if (progress && !progress(frame, row)) return false;
-    }
-    writer.EndFrame();
+    const bool complete = writer.WriteFrame(frame, options.carpet, [&](int rows_done) {
+      return rows_done == 0 || !progress || progress(frame, rows_done);
+    });
+    if (!complete) return false;
   }
   writer.Finish();
   return true;
-}
-
-void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink) {
-  encoder.BeginImageData(sink);
-  for (int row = 0; row < field.height(); ++row) encoder.EncodeRow(field.Row(row));
-  encoder.EndImageData();
 }
 
 }  // namespace zorella

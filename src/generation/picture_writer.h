@@ -2,53 +2,73 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <span>
 
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
 #include "generation/synthesis.h"
-#include "gif/lzw_encoder.h"
 #include "shared/byte_sink.h"
 #include "shared/limits.h"
 
 namespace zorella {
 
-// What makes a picture besides the pattern parameters.
+class LzwEncoder;
+class CompactLzwEncoder;
+
+// The form of a picture's image data. Both decode to the same pixels, and
+// everything around the image data (the head, the frame heads but for the
+// first sub-block's size byte, the trailer) is the same.
+//   kDefault: the window's form, LzwEncoder: the code table frozen once
+//             full, sub-blocks of exactly 254 bytes.
+//   kCompact: CompactLzwEncoder: a much smaller file that clears its table
+//             where that pays, sub-blocks of up to 255 bytes.
+enum class ImageData { kDefault, kCompact };
+
+// What makes a picture besides the settings and the pattern parameters.
 struct PictureOptions {
   bool carpet = false;                  // the Persian-carpet box, the same for every frame
   int brightness = kDefaultBrightness;  // slider values, see ComputeColourTable
   int contrast = kDefaultContrast;
+  ImageData form = ImageData::kDefault;
 };
 
-// The one writer of a picture stream: it drives the synthesis and the GIF
-// writer, step by step, so that every caller (the window's run, WritePicture,
-// the parallel pipeline of zorella-gen) writes the same bytes for the same
-// settings. A whole picture is, in this order:
+// The rule of an animation: a picture of more than one frame keeps the
+// shape and changes only the amplitude, so it draws every frame with wave
+// index 0, and the parameters keep 0 for later repeats of the pattern.
+// PictureWriter applies it when it is made; nothing else does.
+void ApplyAnimationRule(PatternParameters& parameters, int picture_count);
+
+// Asked inside a frame with the rows of it encoded so far: 0 right after
+// the frame's head (before the first row), then after each row; return
+// false to stop the picture there.
+using FrameRows = std::function<bool(int rows_done)>;
+
+// The one writer of a picture stream, for every form of image data: it
+// drives the synthesis and the GIF writer, step by step, so that every
+// caller (the window's run, WritePicture, each worker of zorella-gen's
+// parallel pipeline) writes the same bytes for the same settings. A whole
+// picture is, in this order:
 //
 //   BeginStream(brightness, contrast)
-//   for frame = 1 .. settings.picture_count:
-//     BeginFrame(frame, carpet)
-//     EncodeRow(row) for row = 1 .. settings.geometry.height
-//     EndFrame()
+//   WriteFrame(frame, carpet, go_on) for frame = 1 .. settings.picture_count
 //   Finish()
 //
-// A driver may do anything between two steps (the window yields to its
-// events between rows) and may stop after any step: the sink then holds an
-// incomplete stream for the driver to discard.
+// A driver may do anything in go_on (the window yields to its events there)
+// and may stop at any point: the sink then holds an incomplete stream for
+// the driver to discard.
 //
 // The rules of a run's frames live here and nowhere else:
-//   - an animation (picture_count > 1) draws every frame with wave index 0:
-//     the constructor sets parameters.WaveIndex to 0, and it stays 0 for
-//     later repeats of the pattern;
+//   - an animation draws every frame with wave index 0 (ApplyAnimationRule,
+//     applied to `parameters` by the constructor);
 //   - the amplitude of each frame is FrameAmplitude (via FrameSynthesizer);
 //   - every frame head carries the frame delay of `settings` (FrameDelay).
 //
-// Frames are independent. A writer that is given only BeginFrame, the rows
-// and EndFrame writes the bytes of one whole frame (frame head and image
-// data) into its sink; so worker threads may each make whole frames with a
-// writer and a buffer of their own, and the writer of the file appends them
-// in frame order with AppendFrame between its BeginStream and Finish.
+// Frames are independent. A writer that is given only WriteFrame writes the
+// bytes of whole frames (frame head and image data) into its sink; so worker
+// threads may each make whole frames with a writer and a buffer of their
+// own, and the writer of the file appends them in frame order with
+// AppendFrame between its BeginStream and Finish.
 //
 // `parameters` and `sink` must outlive the writer; `parameters` is read
 // again at every frame. Not thread-safe: one writer per thread.
@@ -56,7 +76,9 @@ class PictureWriter {
  public:
   // REQUIRES: settings checked (CheckRunInput or MakeRunSettings);
   // parameters within range.
-  PictureWriter(const RunSettings& settings, PatternParameters& parameters, ByteSink& sink);
+  PictureWriter(const RunSettings& settings, PatternParameters& parameters, ByteSink& sink,
+                ImageData form = ImageData::kDefault);
+  ~PictureWriter();
 
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
@@ -66,18 +88,17 @@ class PictureWriter {
   // (ComputeColourTable), the loop extension and the comment.
   void BeginStream(int brightness, int contrast);
 
-  // Appends the head of frame `frame` (1..picture_count), starts its image
-  // data and synthesises its pixels with `carpet`, the Persian-carpet box as
-  // it stands for this frame. Does not yield or call back.
-  void BeginFrame(int frame, bool carpet);
-
-  // Encodes row `row` (1..geometry.height) of the current frame.
-  // REQUIRES: rows in order, each once, between BeginFrame and EndFrame.
-  void EncodeRow(int row);
-
-  // Ends the current frame's image data; every byte of the frame has then
-  // reached the sink.
-  void EndFrame();
+  // Writes frame `frame` (1..picture_count): its head, its pixels
+  // synthesised with `carpet` (the Persian-carpet box as it stands for this
+  // frame), its rows encoded top to bottom with `go_on` asked before the
+  // first and after each (see FrameRows), and the end of its image data.
+  // Returns true when the whole frame has reached the sink, false as soon
+  // as `go_on` answered false. The synthesis, the head and the end of the
+  // frame do not call back. The compact encoder takes the frame's pixels at
+  // once when the frame ends: its rows are only counted.
+  // REQUIRES: frames in order, each once (a worker's writer: any frames in
+  // increasing order).
+  bool WriteFrame(int frame, bool carpet, const FrameRows& go_on = {});
 
   // Appends the bytes of a whole frame that another writer of the same
   // picture made (see above). REQUIRES: frames appended in frame order.
@@ -86,17 +107,16 @@ class PictureWriter {
   // Appends the trailer: the stream is complete.
   void Finish();
 
-  // The pixels of the current frame (valid from BeginFrame on).
-  const PixelField& field() const { return field_; }
-
  private:
   const RunSettings settings_;
   PatternParameters& parameters_;
   ByteSink& sink_;
+  const ImageData form_;
   // Made at the first frame: a writer that only appends frames made
-  // elsewhere needs neither.
-  std::optional<FrameSynthesizer> synthesizer_;
-  std::optional<LzwEncoder> encoder_;
+  // elsewhere needs none of them.
+  std::unique_ptr<FrameSynthesizer> synthesizer_;
+  std::unique_ptr<LzwEncoder> encoder_;
+  std::unique_ptr<CompactLzwEncoder> compact_encoder_;
   PixelField field_;
 };
 
@@ -105,14 +125,11 @@ class PictureWriter {
 using RowProgress = std::function<bool(int frame, int row)>;
 
 // Writes a whole picture into `sink` on the calling thread with one
-// PictureWriter: every step in order, `progress` after each row. Returns
-// true when the picture is complete; false when `progress` asked to stop, in
-// which case the sink holds an incomplete stream that the caller discards.
+// PictureWriter of `options.form`: every step in order, `progress` after
+// each row. Returns true when the picture is complete; false when `progress`
+// asked to stop, in which case the sink holds an incomplete stream that the
+// caller discards.
 bool WritePicture(const RunSettings& settings, PatternParameters& parameters,
                   const PictureOptions& options, ByteSink& sink, const RowProgress& progress = {});
-
-// Writes the image data of `field` (BeginImageData, every row top to bottom,
-// EndImageData) with `encoder`: the frame without its head.
-void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink);
 
 }  // namespace zorella

@@ -50,10 +50,9 @@ void FrameSynthesizer::Prepare(Waves& waves, int length) {
   }
 }
 
-void FrameSynthesizer::Synthesize(PatternParameters& parameters, PictureGeometry geometry,
+void FrameSynthesizer::Synthesize(const PatternParameters& parameters, PictureGeometry geometry,
                                   int picture_count, int current_frame, bool carpet,
                                   PixelField& field) {
-  if (picture_count > 1) parameters.WaveIndex = 0;
   const int width = geometry.width;
   const int height = geometry.height;
   field.Resize(width, height);
@@ -88,18 +87,6 @@ void FrameSynthesizer::Synthesize(PatternParameters& parameters, PictureGeometry
     const std::uint8_t a = Index(amplitude * row_wave[i] * factor1[i] + 64);
     CarpetRow(a, column, factor2[i], width, field.Row(i).data());
   }
-}
-
-void SynthesizeFrame(PatternParameters& parameters, PictureGeometry geometry, int picture_count,
-                     int current_frame, bool carpet, PixelField& field) {
-  FrameSynthesizer synthesizer;
-  synthesizer.Synthesize(parameters, geometry, picture_count, current_frame, carpet, field);
-}
-
-void SynthesizeFrame(PatternParameters& parameters, int picture_size, int picture_count,
-                     int current_frame, bool carpet, PixelField& field) {
-  SynthesizeFrame(parameters, PictureGeometry::Square(picture_size), picture_count, current_frame,
-                  carpet, field);
 }
 
 }  // namespace zorella

@@ -75,17 +75,17 @@ int FrameAmplitude(const PatternParameters& parameters, int picture_count, int c
 class FrameSynthesizer {
  public:
   // Fills `field` (resized to the geometry) with frame `current_frame`
-  // (1..picture_count) of a run of `picture_count` frames. When the run has
-  // more than one frame it first sets parameters.WaveIndex to 0 (it stays 0
-  // for later repeats). `carpet` is the Persian-carpet box as it stands for
+  // (1..picture_count) of a run of `picture_count` frames, with the wave
+  // index of `parameters` as it stands (an animation's is 0: see
+  // ApplyAnimationRule). `carpet` is the Persian-carpet box as it stands for
   // this frame.
   // REQUIRES: 10 <= width, height <= 8192 (any sides >= 1 work),
   // 1 <= current_frame <= picture_count <= 100, parameters within range.
-  void Synthesize(PatternParameters& parameters, PictureGeometry geometry, int picture_count,
+  void Synthesize(const PatternParameters& parameters, PictureGeometry geometry, int picture_count,
                   int current_frame, bool carpet, PixelField& field);
 
   // The square of side `picture_size`.
-  void Synthesize(PatternParameters& parameters, int picture_size, int picture_count,
+  void Synthesize(const PatternParameters& parameters, int picture_size, int picture_count,
                   int current_frame, bool carpet, PixelField& field) {
     Synthesize(parameters, PictureGeometry::Square(picture_size), picture_count, current_frame,
                carpet, field);
@@ -105,11 +105,5 @@ class FrameSynthesizer {
   std::vector<double> column_;         // amplitude * v per column
   std::vector<std::uint8_t> indexes_;  // floor(amplitude * v + 64) per column
 };
-
-// One frame with a fresh synthesizer; the same bytes as FrameSynthesizer.
-void SynthesizeFrame(PatternParameters& parameters, PictureGeometry geometry, int picture_count,
-                     int current_frame, bool carpet, PixelField& field);
-void SynthesizeFrame(PatternParameters& parameters, int picture_size, int picture_count,
-                     int current_frame, bool carpet, PixelField& field);
 
 }  // namespace zorella

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gif/gif_format.h"
-#include "gif/stream_writer.h"
 
 namespace zorella {
 namespace {
@@ -813,16 +812,5 @@ void CompactLzwEncoder::State::Finish() {
 
 std::size_t CompactLzwEncoder::last_code_bits() const { return state_->code_bits; }
 int CompactLzwEncoder::last_clear_count() const { return state_->clears; }
-
-void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
-                        CompactLzwEncoder& encoder, ByteSink& sink) {
-  encoder.EncodeFrame(pixels, width, sink);
-}
-
-void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink) {
-  MemorySink head;
-  WriteFrameHead(width, height, frame_delay, head);
-  sink.Append(std::span<const std::uint8_t>(head.bytes()).first(gif::kFrameHeadSize - 1));
-}
 
 }  // namespace zorella

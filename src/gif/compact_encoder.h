@@ -116,15 +116,4 @@ class CompactLzwEncoder {
   std::unique_ptr<State> state_;
 };
 
-// The image data of a frame of `width` columns given as one span, row
-// after row (encoder.EncodeFrame). REQUIRES: width > 0.
-void EncodeCompactFrame(std::span<const std::uint8_t> pixels, std::size_t width,
-                        CompactLzwEncoder& encoder, ByteSink& sink);
-
-// Appends the 19 bytes of a compact frame head: the bytes of WriteFrameHead
-// (stream_writer.h) up to and including the minimum code size 7, without
-// the size byte of a 254-byte first sub-block (the compact image data begin
-// with their own).
-void WriteCompactFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink);
-
 }  // namespace zorella

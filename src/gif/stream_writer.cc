@@ -33,7 +33,8 @@ void WriteStreamHead(int width, int height, ColourTableBytes colours, ByteSink& 
   WriteComment(sink);
 }
 
-void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink) {
+void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink,
+                    FirstSubBlock first) {
   const LittleEndian16 w = ToLittleEndian(width);
   const LittleEndian16 h = ToLittleEndian(height);
   const std::array<std::uint8_t, gif::kFrameHeadSize> head = {
@@ -44,7 +45,9 @@ void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& s
       gif::kImageSeparator, 0x00, 0x00, 0x00, 0x00, w.low, w.high, h.low, h.high, gif::kImagePacked,
       // Image data start.
       gif::kMinCodeSize, gif::kSubBlockSizeByte};
-  sink.Append(head);
+  sink.Append(first == FirstSubBlock::kInHead
+                  ? std::span<const std::uint8_t>(head)
+                  : std::span<const std::uint8_t>(head).first(gif::kFrameHeadSize - 1));
 }
 
 void WriteTrailer(ByteSink& sink) { sink.Append(gif::kTrailer); }

@@ -11,7 +11,7 @@ namespace zorella {
 // The fixed parts of a picture stream. Each call appends its bytes to
 // `sink` and nothing else; the calls of one picture are, in this order:
 // WriteStreamHead; per frame WriteFrameHead, then the frame's image data
-// (LzwEncoder); WriteTrailer. The writer knows nothing of how the colours or
+// (LzwEncoder or CompactLzwEncoder); WriteTrailer. The writer knows nothing of how the colours or
 // the pixels were made: it takes the colour table as its 384 bytes.
 
 // The 128 entries of a global colour table: red, green, blue per entry.
@@ -25,10 +25,18 @@ void WritePalette(ColourTableBytes colours, ByteSink& sink);
 // (416 + comment size bytes). REQUIRES: 0 <= width, height <= 65535.
 void WriteStreamHead(int width, int height, ColourTableBytes colours, ByteSink& sink);
 
-// Appends the 20 bytes of a frame head: graphic control extension with
-// `frame_delay` (1/100 s), image descriptor of a full `width` x `height`
-// frame, minimum code size 7 and the size byte of the first data sub-block.
-void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink);
+// Who writes the size byte of a frame's first data sub-block.
+enum class FirstSubBlock {
+  kInHead,  // the frame head: the sub-blocks of exactly 254 bytes (LzwEncoder)
+  kInData,  // the image data, whose sub-blocks have sizes of their own (CompactLzwEncoder)
+};
+
+// Appends a frame head: graphic control extension with `frame_delay`
+// (1/100 s), image descriptor of a full `width` x `height` frame, minimum
+// code size 7 and, with kInHead, the size byte 254 of the first data
+// sub-block (kFrameHeadSize bytes; one fewer with kInData).
+void WriteFrameHead(int width, int height, std::uint8_t frame_delay, ByteSink& sink,
+                    FirstSubBlock first = FirstSubBlock::kInHead);
 
 // Appends the trailer 0x3B.
 void WriteTrailer(ByteSink& sink);

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "cli/gen_test_support.h"
-#include "cli/parallel_picture.h"
-#include "generation/compact_picture.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
 #include "support/case_names.h"
@@ -124,59 +122,6 @@ TEST(GenCompactOptionTest, TakesNoValueAndNoTune) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
     EXPECT_TRUE(Entries(folder.path()).empty());
-  }
-}
-
-// In the process: the workers' frames are the single thread's.
-TEST(ParallelCompactTest, WritesTheBytesOfWriteCompactPictureForAnyNumberOfJobs) {
-  struct Case {
-    const char* label;
-    int count;
-    PictureGeometry geometry;
-    bool carpet;
-  };
-  const Case cases[] = {
-      {"nine frames 97", 9, {97, 97}, true},
-      {"thirty-one frames 25", 31, {25, 25}, false},
-      {"wide 600x40", 6, {600, 40}, true},
-  };
-  for (const Case& c : cases) {
-    const RunSettings settings = MakeRunSettings(c.count, c.geometry);
-    const PatternParameters drawn{3, 0, 1, 58, 1, 2, 1};
-    const PictureOptions options{.carpet = c.carpet, .brightness = -30, .contrast = 170};
-    PatternParameters reference = drawn;
-    MemorySink expected;
-    ASSERT_TRUE(WriteCompactPicture(settings, reference, options, expected));
-    for (int jobs : {1, 2, 3, 8}) {
-      SCOPED_TRACE(::testing::Message() << c.label << ", " << jobs << " jobs");
-      PatternParameters parameters = drawn;
-      MemorySink sink;
-      std::int64_t last = 0;
-      ASSERT_TRUE(WritePictureOnThreads(
-          settings, parameters, options, sink, jobs,
-          [&](std::int64_t rows) {
-            EXPECT_GE(rows, last) << "progress went back";
-            last = rows;
-            return true;
-          },
-          ImageData::kCompact));
-      EXPECT_EQ(sink.bytes(), expected.bytes());
-      EXPECT_EQ(parameters, reference);
-      EXPECT_EQ(last, std::int64_t{c.count} * c.geometry.height);
-    }
-  }
-}
-
-TEST(ParallelCompactTest, StopsWhenAsked) {
-  const RunSettings settings = MakeRunSettings(40, 200);
-  for (int jobs : {1, 4}) {
-    SCOPED_TRACE(::testing::Message() << jobs << " jobs");
-    PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
-    MemorySink sink;
-    EXPECT_FALSE(WritePictureOnThreads(
-        settings, parameters, {}, sink, jobs, [](std::int64_t rows) { return rows < 1000; },
-        ImageData::kCompact));
-    EXPECT_TRUE(sink.bytes().empty() || sink.bytes().back() != 0x3B) << "no trailer";
   }
 }
 

@@ -402,6 +402,7 @@ TEST_F(GenTest, GiflibDecodesThePixelsAndColoursOfTheCore) {
     EXPECT_EQ(gif.colours[3 * i + 1], colours.green(i));
     EXPECT_EQ(gif.colours[3 * i + 2], colours.blue(i));
   }
+  parameters.WaveIndex = 0;  // an animation draws with wave index 0
   FrameSynthesizer synthesizer;
   PixelField field;
   for (int frame = 1; frame <= 4; ++frame) {

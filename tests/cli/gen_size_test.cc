@@ -117,6 +117,7 @@ TEST_P(WideSizeTest, GiflibDecodesThePixelsOfTheDefinition) {
   EXPECT_EQ(picture.width, c.width);
   EXPECT_EQ(picture.height, c.height);
   PatternParameters parameters = *ParsePatternCode(c.code);
+  if (c.count > 1) parameters.WaveIndex = 0;  // an animation draws and prints wave index 0
   const ColourTable colours = ComputeColourTable(parameters, 10, 120);
   EXPECT_EQ(picture.colours, Bytes(colours.rgb.begin(), colours.rgb.end()));
   ASSERT_EQ(picture.frames.size(), static_cast<std::size_t>(c.count));

@@ -17,23 +17,43 @@ std::vector<std::uint8_t> OneThread(const RunSettings& settings, PatternParamete
   return sink.bytes();
 }
 
+const char* FormName(ImageData form) { return form == ImageData::kCompact ? "compact" : "default"; }
+
 TEST(ParallelPictureTest, WritesTheBytesOfOneThreadForAnyNumberOfJobs) {
   struct Case {
     int count, size;
     PatternParameters parameters;
     PictureOptions options;
   };
+  constexpr ImageData kDefault = ImageData::kDefault;
+  constexpr ImageData kCompact = ImageData::kCompact;
   const Case cases[] = {
-      {1, 10, {1, 2, 3, 4, 1, 0, 0}, {}},
-      {2, 64, {3, 0, 1, 58, 1, 2, 1}, {.carpet = true}},
-      {9, 37, {0, 1, 2, 30, 0, 1, 2}, {.carpet = true, .brightness = -100, .contrast = 200}},
-      {31, 25, {2, 3, 0, 0, 2, 0, 0}, {.carpet = false, .brightness = 55, .contrast = 9}},
+      {1, 10, {1, 2, 3, 4, 1, 0, 0}, {.form = kDefault}},
+      {2, 64, {3, 0, 1, 58, 1, 2, 1}, {.carpet = true, .form = kDefault}},
+      {9,
+       37,
+       {0, 1, 2, 30, 0, 1, 2},
+       {.carpet = true, .brightness = -100, .contrast = 200, .form = kDefault}},
+      {31,
+       25,
+       {2, 3, 0, 0, 2, 0, 0},
+       {.carpet = false, .brightness = 55, .contrast = 9, .form = kDefault}},
+      {1, 10, {1, 2, 3, 4, 1, 0, 0}, {.form = kCompact}},
+      {9,
+       97,
+       {3, 0, 1, 58, 1, 2, 1},
+       {.carpet = true, .brightness = -30, .contrast = 170, .form = kCompact}},
+      {31,
+       25,
+       {3, 0, 1, 58, 1, 2, 1},
+       {.carpet = false, .brightness = -30, .contrast = 170, .form = kCompact}},
   };
   for (const Case& c : cases) {
     const RunSettings settings = MakeRunSettings(c.count, c.size);
     const std::vector<std::uint8_t> expected = OneThread(settings, c.parameters, c.options);
     for (int jobs : {1, 2, 3, 4, 8, 40}) {
-      SCOPED_TRACE(::testing::Message() << c.count << " frames, " << jobs << " jobs");
+      SCOPED_TRACE(::testing::Message() << c.count << " frames, " << FormName(c.options.form)
+                                        << ", " << jobs << " jobs");
       PatternParameters parameters = c.parameters;
       MemorySink sink;
       std::int64_t last = 0;
@@ -58,26 +78,31 @@ TEST(ParallelPictureTest, WideAndTallWriteTheBytesOfOneThread) {
     int count;
     PictureGeometry geometry;
     bool carpet;
+    ImageData form;
   };
   const Case cases[] = {
-      {"wide", 5, {1000, 10}, true},
-      {"tall", 5, {10, 1000}, false},
-      {"screen", 3, {1920, 1080}, true},
+      {"wide", 5, {1000, 10}, true, ImageData::kDefault},
+      {"tall", 5, {10, 1000}, false, ImageData::kDefault},
+      {"screen", 3, {1920, 1080}, true, ImageData::kDefault},
+      {"wide", 6, {600, 40}, true, ImageData::kCompact},
+      {"tall", 5, {10, 1000}, false, ImageData::kCompact},
   };
   for (const Case& c : cases) {
     const RunSettings settings = MakeRunSettings(c.count, c.geometry);
     const PatternParameters drawn{1, 2, 3, 4, 2, 1, 2};
-    const std::vector<std::uint8_t> expected = OneThread(settings, drawn, {.carpet = c.carpet});
+    const PictureOptions options{.carpet = c.carpet, .form = c.form};
+    const std::vector<std::uint8_t> expected = OneThread(settings, drawn, options);
     for (int jobs : {1, 2, 4}) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", " << jobs << " jobs");
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << ", " << FormName(c.form) << ", " << jobs << " jobs");
       PatternParameters parameters = drawn;
       MemorySink sink;
       std::int64_t last = 0;
-      ASSERT_TRUE(WritePictureOnThreads(settings, parameters, {.carpet = c.carpet}, sink, jobs,
-                                        [&](std::int64_t rows) {
-                                          last = rows;
-                                          return true;
-                                        }));
+      ASSERT_TRUE(
+          WritePictureOnThreads(settings, parameters, options, sink, jobs, [&](std::int64_t rows) {
+            last = rows;
+            return true;
+          }));
       EXPECT_EQ(sink.bytes(), expected);
       EXPECT_EQ(last, std::int64_t{c.count} * c.geometry.height);
     }
@@ -86,21 +111,24 @@ TEST(ParallelPictureTest, WideAndTallWriteTheBytesOfOneThread) {
 
 TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
   const RunSettings settings = MakeRunSettings(100, 300);
-  for (int jobs : {1, 4}) {
-    for (std::int64_t stop_at : {0, 1, 5000, 29'999}) {
-      SCOPED_TRACE(::testing::Message() << jobs << " jobs, stop at " << stop_at);
-      PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
-      MemorySink sink;
-      int calls_after_stop = 0;
-      bool stopped = false;
-      EXPECT_FALSE(
-          WritePictureOnThreads(settings, parameters, {}, sink, jobs, [&](std::int64_t rows) {
-            if (stopped) ++calls_after_stop;
-            stopped = stopped || rows >= stop_at;
-            return !stopped;
-          }));
-      EXPECT_EQ(calls_after_stop, 0);
-      EXPECT_NE(sink.bytes().back(), 0x3B) << "no trailer on a stopped picture";
+  for (const ImageData form : {ImageData::kDefault, ImageData::kCompact}) {
+    for (int jobs : {1, 4}) {
+      for (std::int64_t stop_at : {0, 1, 5000, 29'999}) {
+        SCOPED_TRACE(::testing::Message()
+                     << FormName(form) << ", " << jobs << " jobs, stop at " << stop_at);
+        PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+        MemorySink sink;
+        int calls_after_stop = 0;
+        bool stopped = false;
+        EXPECT_FALSE(WritePictureOnThreads(settings, parameters, {.form = form}, sink, jobs,
+                                           [&](std::int64_t rows) {
+                                             if (stopped) ++calls_after_stop;
+                                             stopped = stopped || rows >= stop_at;
+                                             return !stopped;
+                                           }));
+        EXPECT_EQ(calls_after_stop, 0);
+        EXPECT_NE(sink.bytes().back(), 0x3B) << "no trailer on a stopped picture";
+      }
     }
   }
 }

@@ -1,17 +1,20 @@
-// The start button's run and zorella-gen write the same file, byte for
-// byte, for the same settings and pattern; and zorella-gen writes the same
-// file whatever number of threads it is given.
+// The start button's run, WritePicture and zorella-gen write the same file,
+// byte for byte, for the same settings and pattern, in either form of the
+// image data; and zorella-gen writes the same file whatever number of
+// threads it is given.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/gen_test_support.h"
 #include "generation/generation_run.h"
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "support/quiet_view.h"
 #include "support/random_doubles.h"
 #include "support/temp_folder.h"
@@ -131,14 +134,16 @@ void Apply(const Settings& settings, QuietView& view) {
   view.contrast = settings.contrast;
 }
 
-class SameFileTest : public ::testing::TestWithParam<Case> {};
+class SameFileTest : public ::testing::TestWithParam<std::tuple<Case, ImageData>> {};
 
 TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
-  const Case& c = GetParam();
+  const Case& c = std::get<0>(GetParam());
+  const ImageData form = std::get<1>(GetParam());
   test_support::TempFolder folder("same-file-");
   QuietView view;
   SeededRandom random(c.seed);
   GenerationRun run(view, random);
+  run.set_image_data(form);
   run.set_alive(true);
 
   if (c.repeat) {
@@ -167,6 +172,17 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(window.back(), 0x3B);
 
+  // WritePicture, given what the run drew the picture with.
+  PatternParameters drawn = run.pattern_parameters();
+  MemorySink written;
+  ASSERT_TRUE(WritePicture(run.settings(), drawn,
+                           {.carpet = view.carpet,
+                            .brightness = view.brightness,
+                            .contrast = view.contrast,
+                            .form = form},
+                           written));
+  EXPECT_TRUE(written.bytes() == window) << "WritePicture wrote other bytes";
+
   // The code the tool is given is the pattern the window drew the picture
   // with (an animation's wave index is 0 by then, which it also is for the
   // tool).
@@ -179,6 +195,7 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
                                         "--pattern",    code,
                                         "--quiet"};
   if (s.carpet) arguments.push_back("--carpet");
+  if (form == ImageData::kCompact) arguments.push_back("--compact");
   for (const std::string jobs : {"1", "2", ""}) {
     SCOPED_TRACE(jobs.empty() ? "default jobs" : "--jobs " + jobs);
     const std::string target = folder.file("gen" + jobs + ".GIF");
@@ -194,9 +211,14 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SameFileTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return info.param.name;
+INSTANTIATE_TEST_SUITE_P(Table, SameFileTest,
+                         ::testing::Combine(::testing::ValuesIn(Cases()),
+                                            ::testing::Values(ImageData::kDefault,
+                                                              ImageData::kCompact)),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, ImageData>>& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == ImageData::kCompact ? "_compact"
+                                                                                  : "");
                          });
 
 }  // namespace

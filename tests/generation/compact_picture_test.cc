@@ -1,5 +1,3 @@
-#include "generation/compact_picture.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "generation/pattern_parameters.h"
+#include "generation/picture_writer.h"
 #include "support/gif_compact.h"
 #include "support/gif_stream.h"
 #include "support/temp_folder.h"
@@ -56,12 +55,14 @@ struct Pair {
 Pair WriteBoth(const PictureCase& c) {
   const RunSettings settings = MakeRunSettings(c.count, c.size);
   const PictureOptions options{c.carpet, c.brightness, c.contrast};
+  PictureOptions compact_options = options;
+  compact_options.form = ImageData::kCompact;
   PatternParameters a = c.parameters;
   PatternParameters b = c.parameters;
   MemorySink normal;
   MemorySink compact;
   EXPECT_TRUE(WritePicture(settings, a, options, normal));
-  EXPECT_TRUE(WriteCompactPicture(settings, b, options, compact));
+  EXPECT_TRUE(WritePicture(settings, b, compact_options, compact));
   EXPECT_EQ(a, b);
   return {normal.bytes(), compact.bytes()};
 }
@@ -132,14 +133,15 @@ TEST(CompactPictureTest, ProgressSeesEveryRowAndCanStop) {
   PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
   int rows = 0;
   MemorySink complete;
-  EXPECT_TRUE(WriteCompactPicture(settings, parameters, {}, complete, [&](int, int) {
-    ++rows;
-    return true;
-  }));
+  EXPECT_TRUE(
+      WritePicture(settings, parameters, {.form = ImageData::kCompact}, complete, [&](int, int) {
+        ++rows;
+        return true;
+      }));
   EXPECT_EQ(rows, 36);
   MemorySink stopped;
-  EXPECT_FALSE(WriteCompactPicture(settings, parameters, {}, stopped,
-                                   [](int frame, int row) { return !(frame == 2 && row == 5); }));
+  EXPECT_FALSE(WritePicture(settings, parameters, {.form = ImageData::kCompact}, stopped,
+                            [](int frame, int row) { return !(frame == 2 && row == 5); }));
   EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
 }
 

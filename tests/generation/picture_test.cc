@@ -52,6 +52,7 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   // The frames the picture must hold.
   std::vector<Bytes> expected;
   PatternParameters reference = run.parameters;
+  if (run.count > 1) reference.WaveIndex = 0;  // an animation keeps only the amplitude moving
   for (int frame = 1; frame <= run.count; ++frame) {
     expected.push_back(test_support::ReferenceFrame(reference, geometry.width, geometry.height,
                                                     run.count, frame, run.carpet));
@@ -203,6 +204,17 @@ TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
   EXPECT_FALSE(WritePicture(settings, parameters, {}, stopped,
                             [](int frame, int row) { return !(frame == 2 && row == 5); }));
   EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
+}
+
+// Only an animation sets the wave index: a still picture draws with the
+// one it was given and leaves it.
+TEST(WritePictureTest, AStillPictureKeepsItsWaveIndex) {
+  for (const ImageData form : {ImageData::kDefault, ImageData::kCompact}) {
+    PatternParameters parameters{0, 0, 0, 10, 2, 0, 0};
+    MemorySink sink;
+    ASSERT_TRUE(WritePicture(MakeRunSettings(1, 10), parameters, {.form = form}, sink));
+    EXPECT_EQ(parameters.WaveIndex, 2);
+  }
 }
 
 TEST(WritePictureTest, RepeatedParametersGiveTheSameFile) {

@@ -20,6 +20,7 @@
 #include "support/case_names.h"
 #include "support/faulty_file_system.h"
 #include "support/gif_decoder.h"
+#include "support/picture_frames.h"
 #include "support/random_doubles.h"
 #include "support/temp_folder.h"
 
@@ -206,7 +207,8 @@ class GenerationRunTest : public ::testing::Test {
                                          const std::vector<bool>& carpet) {
     std::vector<PixelField> frames(count);
     for (int frame = 1; frame <= count; ++frame) {
-      SynthesizeFrame(parameters, size, count, frame, carpet[frame - 1], frames[frame - 1]);
+      test_support::SynthesizeFrame(parameters, size, count, frame, carpet[frame - 1],
+                                    frames[frame - 1]);
     }
     return frames;
   }

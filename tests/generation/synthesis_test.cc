@@ -15,11 +15,22 @@ std::vector<int> RowOf(const PixelField& field, int row) {
   return std::vector<int>(pixels.begin(), pixels.end());
 }
 
+PixelField Synthesized(const PatternParameters& parameters, PictureGeometry geometry, int count,
+                       int frame, bool carpet) {
+  PixelField field;
+  FrameSynthesizer().Synthesize(parameters, geometry, count, frame, carpet, field);
+  return field;
+}
+
+PixelField Synthesized(const PatternParameters& parameters, int size, int count, int frame,
+                       bool carpet) {
+  return Synthesized(parameters, PictureGeometry::Square(size), count, frame, carpet);
+}
+
 TEST(SynthesisTest, StillPictureWorkedExample) {
   PatternParameters p;
   p.AmplitudeBase = 58;  // amplitude 63
-  PixelField field;
-  SynthesizeFrame(p, 10, 1, 1, false, field);
+  const PixelField field = Synthesized(p, 10, 1, 1, false);
   ASSERT_EQ(field.width(), 10);
   ASSERT_EQ(field.height(), 10);
   EXPECT_EQ(RowOf(field, 0), (std::vector<int>{115, 83, 32, 1, 1, 0, 32, 83, 114, 114}));
@@ -28,30 +39,20 @@ TEST(SynthesisTest, StillPictureWorkedExample) {
 
 TEST(SynthesisTest, CarpetAnimationWorkedExample) {
   PatternParameters p;
-  p.WaveIndex = 2;  // ignored: an animation always uses the first wave
+  p.WaveIndex = 0;  // an animation's (the picture writer's rule)
   p.CarpetIndexX = 1;
   p.CarpetIndexY = 2;
-  PixelField field;
-  SynthesizeFrame(p, 10, 100, 44, true, field);  // amplitude 20
-  EXPECT_EQ(p.WaveIndex, 0);
+  const PixelField field = Synthesized(p, 10, 100, 44, true);  // amplitude 20
   EXPECT_EQ(RowOf(field, 0), (std::vector<int>{1, 4, 65, 68, 68, 68, 65, 4, 1, 1}));
   EXPECT_EQ(RowOf(field, 4), (std::vector<int>{44, 40, 4, 0, 0, 0, 4, 40, 44, 44}));
 }
 
 TEST(SynthesisTest, FrameSixtyFourIsFlat) {
   for (bool carpet : {false, true}) {
-    PatternParameters p{1, 2, 3, 40, 1, 2, 1};
-    PixelField field;
-    SynthesizeFrame(p, 37, 64, 64, carpet, field);
+    const PatternParameters p{1, 2, 3, 40, 1, 2, 1};
+    const PixelField field = Synthesized(p, 37, 64, 64, carpet);
     for (std::uint8_t v : field.pixels()) ASSERT_EQ(v, 64);
   }
-}
-
-TEST(SynthesisTest, StillPictureKeepsItsWaveIndex) {
-  PatternParameters p{0, 0, 0, 10, 2, 0, 0};
-  PixelField field;
-  SynthesizeFrame(p, 10, 1, 1, false, field);
-  EXPECT_EQ(p.WaveIndex, 2);
 }
 
 TEST(SynthesisTest, AmplitudeOfEachFrame) {
@@ -86,12 +87,9 @@ TEST(SynthesisTest, MatchesThePixelByPixelDefinition) {
       if (size >= 500 && set % 4 != 1 && set % 4 != 2) continue;
       const int count = set < 6 ? 1 : 100;
       const int frame = count == 1 ? 1 : 1 + (set * 29 + size) % 100;
-      PatternParameters fast = drawn;
-      PatternParameters slow = drawn;
-      synthesizer.Synthesize(fast, size, count, frame, carpet, field);
+      synthesizer.Synthesize(drawn, size, count, frame, carpet, field);
       const std::vector<std::uint8_t> expected =
-          test_support::ReferenceFrame(slow, size, count, frame, carpet);
-      ASSERT_EQ(fast, slow);
+          test_support::ReferenceFrame(drawn, size, count, frame, carpet);
       ASSERT_EQ(field.width(), size);
       ASSERT_EQ(field.height(), size);
       const auto pixels = field.pixels();
@@ -137,12 +135,9 @@ TEST(SynthesisTest, WideAndTallMatchThePixelByPixelDefinition) {
   PixelField field;
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(c.label);
-    PatternParameters fast = c.parameters;
-    PatternParameters slow = c.parameters;
-    synthesizer.Synthesize(fast, c.geometry, c.count, c.frame, c.carpet, field);
+    synthesizer.Synthesize(c.parameters, c.geometry, c.count, c.frame, c.carpet, field);
     const std::vector<std::uint8_t> expected = test_support::ReferenceFrame(
-        slow, c.geometry.width, c.geometry.height, c.count, c.frame, c.carpet);
-    ASSERT_EQ(fast, slow);
+        c.parameters, c.geometry.width, c.geometry.height, c.count, c.frame, c.carpet);
     ASSERT_EQ(field.width(), c.geometry.width);
     ASSERT_EQ(field.height(), c.geometry.height);
     const auto pixels = field.pixels();
@@ -155,12 +150,10 @@ TEST(SynthesisTest, WideAndTallMatchThePixelByPixelDefinition) {
 TEST(SynthesisTest, ASquareGeometryIsTheSquare) {
   for (int size : {10, 200, 1000}) {
     for (bool carpet : {false, true}) {
-      PatternParameters square_parameters{1, 2, 3, 44, 2, 1, 2};
-      PatternParameters geometry_parameters = square_parameters;
-      PixelField square;
-      PixelField geometry;
-      SynthesizeFrame(square_parameters, size, 1, 1, carpet, square);
-      SynthesizeFrame(geometry_parameters, PictureGeometry{size, size}, 1, 1, carpet, geometry);
+      const PatternParameters parameters{1, 2, 3, 44, 2, 1, 2};
+      const PixelField square = Synthesized(parameters, size, 1, 1, carpet);
+      const PixelField geometry =
+          Synthesized(parameters, PictureGeometry{size, size}, 1, 1, carpet);
       const auto a = square.pixels();
       const auto b = geometry.pixels();
       EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << size;

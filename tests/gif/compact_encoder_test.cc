@@ -10,6 +10,7 @@
 #include "generation/synthesis.h"
 #include "support/gif_compact.h"
 #include "support/gif_stream.h"
+#include "support/picture_frames.h"
 
 namespace zorella {
 namespace {
@@ -24,7 +25,7 @@ struct Frame {
 
 Frame Synthesized(int size, int count, int frame, bool carpet, PatternParameters parameters) {
   PixelField field;
-  FrameSynthesizer().Synthesize(parameters, size, count, frame, carpet, field);
+  test_support::SynthesizeFrame(parameters, size, count, frame, carpet, field);
   return {size, size, Bytes(field.pixels().begin(), field.pixels().end())};
 }
 
@@ -59,7 +60,7 @@ Frame Filled(int width, int height, const std::function<int(int, int)>& value) {
 
 Bytes Encode(const Frame& frame, CompactLzwEncoder& encoder) {
   MemorySink sink;
-  EncodeCompactFrame(frame.pixels, frame.width, encoder, sink);
+  encoder.EncodeFrame(frame.pixels, frame.width, sink);
   return sink.bytes();
 }
 

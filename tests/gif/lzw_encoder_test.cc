@@ -16,6 +16,7 @@
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
 #include "support/gif_stream.h"
+#include "support/picture_frames.h"
 
 namespace zorella {
 namespace {
@@ -39,7 +40,7 @@ PixelField FlatField(int size, std::uint8_t value) {
 
 Bytes Encode(const PixelField& field, LzwEncoder& encoder) {
   MemorySink sink;
-  EncodeFrame(field, encoder, sink);
+  test_support::EncodeFrame(field, encoder, sink);
   return sink.bytes();
 }
 
@@ -166,7 +167,7 @@ TEST(LzwEncoderTest, FullTableGoesOnWithoutClearing) {
   WriteStreamHead(settings.picture_size, settings.picture_size, ColourTable{}.bytes(), stream);
   WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
   LzwEncoder encoder;
-  EncodeFrame(field, encoder, stream);
+  test_support::EncodeFrame(field, encoder, stream);
   WriteTrailer(stream);
   const test_support::GifPicture picture = test_support::DecodeGif(stream.bytes());
   ASSERT_TRUE(picture.ok) << picture.error;
@@ -226,7 +227,7 @@ Rows FieldRows(const PixelField& field) {
 
 Rows Synthesized(PatternParameters p, int size, int count, int frame, bool carpet) {
   PixelField field;
-  FrameSynthesizer().Synthesize(p, size, count, frame, carpet, field);
+  test_support::SynthesizeFrame(p, size, count, frame, carpet, field);
   return FieldRows(field);
 }
 
@@ -499,9 +500,10 @@ TEST(LzwEncoderTest, GiflibDecodesLargestJobFrames) {
   const int frames[] = {1, 30, 61, 100};
   for (int i = 0; i < 4; ++i) {
     PatternParameters p{1, 2, 3, 30, 1, 0, 0};
+    ApplyAnimationRule(p, 100);
     synthesizer.Synthesize(p, 1000, 100, frames[i], i % 2 == 1, fields[i]);
     WriteFrameHead(settings.picture_size, settings.picture_size, settings.frame_delay, stream);
-    EncodeFrame(fields[i], encoder, stream);
+    test_support::EncodeFrame(fields[i], encoder, stream);
   }
   WriteTrailer(stream);
   const test_support::GifPicture picture = test_support::DecodeGif(stream.bytes());

@@ -14,11 +14,11 @@ namespace zorella::test_support {
 
 // Rows top to bottom, row-major: `height` rows of `width` pixels. The row
 // wave and the carpet factors run over the height H, the column wave over
-// the width W.
-inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, int width,
+// the width W. The wave index is that of `parameters` (an animation's is 0:
+// ApplyAnimationRule).
+inline std::vector<std::uint8_t> ReferenceFrame(const PatternParameters& parameters, int width,
                                                 int height, int picture_count, int current_frame,
                                                 bool carpet) {
-  if (picture_count > 1) parameters.WaveIndex = 0;
   const int amplitude =
       picture_count == 1 ? parameters.AmplitudeBase + 5 : std::abs(64 - current_frame);
   const double w = width;
@@ -44,7 +44,7 @@ inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, i
 }
 
 // The square of side S = size.
-inline std::vector<std::uint8_t> ReferenceFrame(PatternParameters& parameters, int size,
+inline std::vector<std::uint8_t> ReferenceFrame(const PatternParameters& parameters, int size,
                                                 int picture_count, int current_frame, bool carpet) {
   return ReferenceFrame(parameters, size, size, picture_count, current_frame, carpet);
 }

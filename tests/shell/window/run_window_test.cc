@@ -32,6 +32,7 @@
 #include "shell/window/progress_bitmap.h"
 #include "support/case_names.h"
 #include "support/gif_decoder.h"
+#include "support/picture_frames.h"
 #include "support/window_rig.h"
 
 namespace zorella {
@@ -124,7 +125,7 @@ class WindowRunTest : public ::testing::Test {
     PatternParameters parameters = window_->run().pattern_parameters();
     std::vector<PixelField> frames(count);
     for (int frame = 1; frame <= count; ++frame) {
-      SynthesizeFrame(parameters, side, count, frame, carpet, frames[frame - 1]);
+      test_support::SynthesizeFrame(parameters, side, count, frame, carpet, frames[frame - 1]);
     }
     return frames;
   }
