@@ -7,12 +7,18 @@
 extern "C" {
 
 // Leaks are reported at exit, and the order of static initialisation across
-// files is checked. Every allocation records its whole stack (not only the
-// frames that keep a frame pointer), so that a leak deep in a system library
-// shows the library that made it, which the suppressions below name.
+// files is checked. The window's programs record the whole stack of every
+// allocation (not only the frames that keep a frame pointer), so that a leak
+// deep in a system library shows the library that made it, which the
+// suppressions below name; that costs too much time in the others, which
+// allocate far more and open no window.
 __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+#if ZORELLA_SANITIZER_FULL_STACKS
   return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:"
          "fast_unwind_on_malloc=0";
+#else
+  return "detect_leaks=1:check_initialization_order=1:strict_init_order=1";
+#endif
 }
 
 // The first undefined behaviour ends the program, with its stack (the build
