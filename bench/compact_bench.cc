@@ -52,6 +52,7 @@
 #include "gif/gif_format.h"
 #include "gif/stream_writer.h"
 #include "largest_job.h"
+#include "support/compact_trials.h"
 
 namespace zorella {
 namespace {
@@ -284,9 +285,8 @@ void BM_ClearPointBound(benchmark::State& state) {
   wide.clear_candidates = 48;
   wide.clear_horizon = 30000;
   wide.clear_stride = 1;
-  wide.trial_lookahead = true;
   CompactLzwEncoder ours;
-  CompactLzwEncoder thorough(wide);
+  CompactLzwEncoder thorough(test_support::WithLookaheadTrials(wide));
   std::size_t default_bytes = 0;
   std::size_t wide_bytes = 0;
   for (auto _ : state) {

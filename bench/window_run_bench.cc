@@ -189,6 +189,7 @@ void BM_WindowLargestRun(benchmark::State& state) {
   auto* start = bench.window->findChild<QPushButton*>(QStringLiteral("Command1"));
   auto* path = bench.window->findChild<QLineEdit*>(QStringLiteral("Text3"));
   double seconds = 0;
+  const std::int64_t passes_before = bench.window->yield_passes();
   for (auto _ : state) {
     state.PauseTiming();
     path->setText(QString::fromStdString(target));
@@ -206,6 +207,10 @@ void BM_WindowLargestRun(benchmark::State& state) {
     state.ResumeTiming();
   }
   ReportRatioToGen(state, seconds);
+  if (state.iterations() > 0) {
+    state.counters["passes"] = static_cast<double>(bench.window->yield_passes() - passes_before) /
+                               static_cast<double>(state.iterations());
+  }
 }
 
 // One yield of the idle window: what each row adds to the run.

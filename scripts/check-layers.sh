@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks the layering of the sources under $1 (default: src) and fails,
 # naming every offending line, when
-#   - a file of gif/ includes a header of generation/ (the GIF writer takes
-#     rows of colour indexes and a colour table, and knows nothing of
-#     patterns);
-#   - the core (generation/, gif/, music/, platform/, shared/) includes Qt;
+#   - a file of gif/ or png/ includes a header of generation/ (the GIF and
+#     PNG writers take rows of colour indexes and a colour table, and know
+#     nothing of patterns);
+#   - the core (display/, generation/, gif/, music/, platform/, png/,
+#     shared/) includes Qt;
 #   - the command-line tool (cli/) includes the window or its Qt services
 #     (shell/), or Qt, or the GIF writer (gif/: pictures are made through
 #     the picture writer of generation/).
@@ -29,9 +30,9 @@ forbid() {
 }
 
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
-forbid "gif includes the generation subsystem" "gif" \
+forbid "a picture format writer includes the generation subsystem" "gif png" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]generation/'
-forbid "the core includes Qt" "generation gif music platform shared" "$qt"
+forbid "the core includes Qt" "display generation gif music platform png shared" "$qt"
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"

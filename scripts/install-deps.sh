@@ -14,17 +14,20 @@ set -eu
 
 BUILD_PACKAGES="
   build-essential cmake ninja-build pkg-config make
-  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
+  qt6-base-dev libglib2.0-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   librtmidi-dev libjack-jackd2-dev libasound2-dev
   dpkg-dev file gzip librsvg2-bin
+  libspng-dev libxcb-randr0-dev libwayland-dev
 "
 
 TEST_PACKAGES="
   googletest libgtest-dev libgmock-dev
-  libgif-dev giflib-tools gifsicle python3 python3-pil
+  libgif-dev giflib-tools gifsicle python3 python3-pil pngcheck
+  sway
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool openbox x11-xserver-utils weston
+  at-spi2-core python3-pyatspi dbus
   jackd2 fluidsynth timgm6mb-soundfont sox
   chromium
   desktop-file-utils appstream

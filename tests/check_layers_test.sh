@@ -9,7 +9,7 @@ trap 'rm -rf "$tree"' EXIT
 fresh() {
   rm -rf "$tree/src"
   mkdir -p "$tree/src/gif" "$tree/src/generation" "$tree/src/music" "$tree/src/platform" \
-    "$tree/src/shared" "$tree/src/cli" "$tree/src/shell/window"
+    "$tree/src/shared" "$tree/src/cli" "$tree/src/shell/window" "$tree/src/png" "$tree/src/display"
   echo '#include "shared/byte_sink.h"' > "$tree/src/gif/stream_writer.h"
   echo '#include "gif/lzw_encoder.h"' > "$tree/src/generation/picture_writer.h"
   echo '#include "generation/generation_run.h"' > "$tree/src/cli/gen_run.cc"
@@ -29,6 +29,10 @@ expect_refused() {
 
 echo '#include "generation/synthesis.h"' >> "$tree/src/gif/stream_writer.h"
 expect_refused "a gif header including generation"
+echo '#include "generation/palette.h"' > "$tree/src/png/png_writer.cc"
+expect_refused "the PNG writer including generation"
+echo '#include <QScreen>' > "$tree/src/display/screen_size.cc"
+expect_refused "the display reader including Qt"
 echo '#include <QString>' >> "$tree/src/music/music_player.cc"
 expect_refused "music including Qt"
 echo '#  include <QtCore/QObject>' >> "$tree/src/platform/file_sink.cc"

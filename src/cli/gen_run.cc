@@ -1,11 +1,11 @@
 #include "cli/gen_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -17,14 +17,15 @@
 
 #include "cli/gen_options.h"
 #include "cli/parallel_picture.h"
+#include "cli/picture_pruning.h"
 #include "generation/pattern_parameters.h"
+#include "generation/png_picture.h"
 #include "generation/run_checks.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
-#include "shared/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -35,45 +36,33 @@ void Say(GenEnvironment& env, std::string_view text) {
   env.err << kTool << text << '\n' << std::flush;
 }
 
-// The window's words for a problem, one line of the terminal each.
-std::string TerminalText(const RunProblem& problem) {
-  std::string text;
-  for (const std::string& line : ProblemLines(problem)) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
-}
-
 std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
-bool EndsWithGif(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string end(path.substr(path.size() - 4));
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".gif";
+void SayExists(GenEnvironment& env, std::string_view path) {
+  Say(env, "the output " + Quoted(path) + " already exists and is left as it is");
 }
 
-// What is at a path, links followed.
-struct PathState {
-  enum Kind {
-    kFolder,    // a folder (or a link to one)
-    kEntry,     // anything else that exists, a dangling link included
-    kAbsent,    // nothing (the folder it would be in may be missing too)
-    kUnusable,  // the system cannot tell: `error` says why
-  } kind;
-  int error = 0;
-};
-
-PathState Examine(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    return {S_ISDIR(info.st_mode) ? PathState::kFolder : PathState::kEntry};
+// A signal's name, for the message of an interrupted run.
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
   }
-  const int error = errno;
-  if (error != ENOENT) return {PathState::kUnusable, error};
-  if (::lstat(path.c_str(), &info) == 0) return {PathState::kEntry};  // a dangling link
-  return {PathState::kAbsent};
+  return "signal " + std::to_string(signal);
+}
+
+// True when `path` ends in `ending`, in any letter case.
+bool EndsWith(std::string_view path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  const std::string_view end = path.substr(path.size() - ending.size());
+  return std::equal(end.begin(), end.end(), ending.begin(), ending.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 // Where a run writes. In folder mode `path` is the name that the folder
@@ -82,7 +71,21 @@ PathState Examine(const std::string& path) {
 struct Destination {
   std::string path;
   std::optional<std::string> folder;
+  std::string_view ending = kGifEnding;  // of the names taken in the folder
 };
+
+// The errors of making a file in a folder that say the folder cannot be
+// used (rather than that this one file failed).
+bool FolderRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT ||
+         error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+}
+
+int InterruptingSignal(const GenEnvironment& env) {
+  return env.interrupted != nullptr ? env.interrupted->load(std::memory_order_relaxed) : 0;
+}
+
+bool Interrupted(const GenEnvironment& env) { return InterruptingSignal(env) != 0; }
 
 // Says why `path` cannot be used, from Examine's error.
 void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
@@ -92,7 +95,8 @@ void SayUnusable(GenEnvironment& env, const std::string& path, int error) {
 // The destination of a new file at `path`: its folder must be there.
 std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env) {
   const std::string folder = TargetFolder(path);
-  const PathState state = path.back() == '/' ? PathState{PathState::kAbsent} : Examine(folder);
+  const PathState state =
+      path.back() == '/' ? PathState{PathState::kAbsent} : env.files.Examine(folder);
   switch (state.kind) {
     case PathState::kFolder:
       return Destination{path, std::nullopt};
@@ -109,15 +113,17 @@ std::optional<Destination> NewFile(const std::string& path, GenEnvironment& env)
   return std::nullopt;
 }
 
-// --output: an existing folder, where the lowest free picture name is
-// taken; an existing entry, which the writing then refuses; or a new file
-// whose name ends in ".gif". Anything else is refused with a message, as a
-// name that looks like a folder most likely is one that is missing.
-std::optional<Destination> PictureDestination(const std::string& output, GenEnvironment& env) {
-  const PathState state = Examine(output);
+// --output: an existing folder, where the lowest free picture name with
+// `ending` is taken; an existing entry, which the writing then refuses; or a
+// new file whose name ends in `ending` (any letter case). Anything else is
+// refused with a message, as a name that looks like a folder most likely is
+// one that is missing.
+std::optional<Destination> PictureDestination(const std::string& output, std::string_view ending,
+                                              GenEnvironment& env) {
+  const PathState state = env.files.Examine(output);
   switch (state.kind) {
     case PathState::kFolder:
-      return Destination{NextFreeName(output, env.files).path, output};
+      return Destination{NextFreeName(output, env.files, 1, ending).path, output, ending};
     case PathState::kEntry:
       return Destination{output, std::nullopt};
     case PathState::kUnusable:
@@ -126,19 +132,26 @@ std::optional<Destination> PictureDestination(const std::string& output, GenEnvi
     case PathState::kAbsent:
       break;
   }
-  if (output.back() != '/' && !EndsWithGif(output)) {
+  std::string lower(ending);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (output.back() != '/' && !EndsWith(output, ending)) {
     Say(env, "the output folder " + Quoted(output) +
-                 " does not exist (make it first; a new file name must end in \".gif\")");
+                 " does not exist (make it first; a new file name must end in \"" + lower + "\")");
     return std::nullopt;
   }
   return NewFile(output, env);
 }
 
-// --midi: a file path; an existing entry (a folder too) is refused later.
+// --midi: a file path; a folder is refused here, any other existing entry
+// when the file is written.
 std::optional<Destination> TuneDestination(const std::string& path, GenEnvironment& env) {
-  const PathState state = Examine(path);
+  const PathState state = env.files.Examine(path);
   switch (state.kind) {
     case PathState::kFolder:
+      Say(env, "--midi takes a file path, and " + Quoted(path) +
+                   " is a folder (name a file in it, such as " +
+                   Quoted(JoinPath(path, "tune.mid")) + ")");
+      return std::nullopt;
     case PathState::kEntry:
       return Destination{path, std::nullopt};
     case PathState::kUnusable:
@@ -148,19 +161,6 @@ std::optional<Destination> TuneDestination(const std::string& path, GenEnvironme
       break;
   }
   return NewFile(path, env);
-}
-
-// The lowest free picture name from number `first` up (see NextFreeName).
-NameProposal FreeNameFrom(const std::string& folder, int first, const FileSearch& search) {
-  NameProposal proposal;
-  for (int n = first;; ++n) {
-    proposal.number = n;
-    proposal.path = JoinPath(folder, PictureName(n));
-    if (n == std::numeric_limits<int>::max() ||
-        search.Lookup(proposal.path) != EntryLookup::kPresent) {
-      return proposal;
-    }
-  }
 }
 
 // A write failure in words; a file-size limit (ulimit -f) is named as such.
@@ -296,7 +296,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
                                    GenEnvironment& env, std::string& name) {
   name = destination.path;
   if (!destination.folder) return file.Commit();
-  NameProposal free = FreeNameFrom(*destination.folder, 1, env.files);
+  NameProposal free = NextFreeName(*destination.folder, env.files, 1, destination.ending);
   for (int attempt = 1;; ++attempt) {
     name = free.path;
     const FileSinkStatus status = file.CommitTo(free.path);
@@ -305,7 +305,7 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
       file.Discard();
       return status;
     }
-    free = FreeNameFrom(*destination.folder, free.number + 1, env.files);
+    free = NextFreeName(*destination.folder, env.files, free.number + 1, destination.ending);
   }
 }
 
@@ -317,7 +317,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   if (!destination.folder) {
     switch (env.files.Lookup(target)) {
       case EntryLookup::kPresent:
-        Say(env, TerminalText({RunProblemKind::kExistingFile, target, {}}));
+        SayExists(env, target);
         return written;
       case EntryLookup::kFailed:
         Say(env, "cannot look at " + Quoted(target));
@@ -328,8 +328,15 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
   SafeFile& sink = *file;
-  if (!sink.status().ok()) {
-    Say(env, "cannot write " + Quoted(target) + ": " + Describe(sink.status()));
+  if (const FileSinkStatus status = sink.status(); !status.ok()) {
+    // A folder that does not let this user (or anyone: a read-only file
+    // system) make a file in it is an output that cannot be used.
+    if (status.error == FileSinkError::kCreate && FolderRefused(status.system_error)) {
+      SayUnusable(env, TargetFolder(target), status.system_error);
+      written.status = kExitBadInput;
+      return written;
+    }
+    Say(env, "cannot write " + Quoted(target) + ": " + Describe(status));
     return written;
   }
   CountingSink counted(sink);
@@ -347,13 +354,14 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   }
   if (outcome == WriteOutcome::kStopped) {
     sink.Discard();
-    Say(env, TerminalText({RunProblemKind::kStopped, {}, {}}));
+    Say(env, "interrupted by " + SignalName(InterruptingSignal(env)) + "; " + Quoted(target) +
+                 " was not saved");
     return written;
   }
   std::string name;
   const FileSinkStatus status = CommitUnderFreeName(sink, destination, env, name);
   if (status.error == FileSinkError::kExists) {
-    Say(env, TerminalText({RunProblemKind::kExistingFile, name, {}}));
+    SayExists(env, name);
     return written;
   }
   if (!status.ok()) {
@@ -363,34 +371,52 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   return {kExitDone, name, counted.count()};
 }
 
-bool Interrupted(const GenEnvironment& env) {
-  return env.interrupted != nullptr && env.interrupted->load(std::memory_order_relaxed);
-}
-
-// The settings of the picture asked for, checked as the window checks its
-// fields: the count (and a single-number size) with the window's messages.
-// Sides given as WxH were checked with the option; the count still comes
-// first, so a size of the window's smallest stands in for them here.
-std::variant<RunSettings, RunProblem> CheckPicture(const GenOptions& options) {
-  const bool sides = options.geometry && !options.mobile;
-  auto checked = CheckRunInput(options.count_text, options.mobile ? std::to_string(kMobileSize)
-                                                   : sides        ? std::to_string(kMinPictureSize)
-                                                                  : options.size_text);
-  if (RunSettings* settings = std::get_if<RunSettings>(&checked); settings && sides) {
-    *settings = MakeRunSettings(settings->picture_count, *options.geometry);
+// --size screen: the largest monitor's sides, which must be picture sides.
+std::optional<PictureGeometry> ScreenSides(GenEnvironment& env) {
+  const MonitorsOrProblem read =
+      env.display ? env.display->Monitors() : DisplayProblem{"there is no display"};
+  if (const DisplayProblem* problem = std::get_if<DisplayProblem>(&read)) {
+    Say(env, "--size screen: " + problem->message);
+    return std::nullopt;
   }
-  return checked;
+  const std::optional<Monitor> largest = LargestMonitor(std::get<std::vector<Monitor>>(read));
+  if (!largest) {
+    Say(env, "--size screen: the display shows no monitor");
+    return std::nullopt;
+  }
+  const PictureGeometry sides{largest->width, largest->height};
+  if (std::min(sides.width, sides.height) < kMinPictureSide ||
+      std::max(sides.width, sides.height) > kMaxPictureSide) {
+    Say(env, "--size screen: the monitor \"" + largest->name + "\" is " +
+                 std::to_string(sides.width) + "x" + std::to_string(sides.height) +
+                 " pixels; a picture's sides are " + std::to_string(kMinPictureSide) + " to " +
+                 std::to_string(kMaxPictureSide));
+    return std::nullopt;
+  }
+  return sides;
 }
 
 int MakePicture(const GenOptions& options, GenEnvironment& env) {
-  const auto checked = CheckPicture(options);
-  if (const RunProblem* refusal = std::get_if<RunProblem>(&checked)) {
-    Say(env, TerminalText(*refusal));
+  // The options are checked: the settings are those of the window's run
+  // for the same count and size.
+  RunSettings settings = MakeRunSettings(options.count, options.geometry);
+  const bool png = options.format == PictureFormat::kPng;
+  if (png && settings.picture_count > 1) {
+    Say(env, "--format png makes a still picture (--count 1); an animation is written as GIF");
     return kExitBadInput;
   }
-  const RunSettings settings = std::get<RunSettings>(checked);
-  const std::optional<Destination> destination = PictureDestination(options.output, env);
+  if (options.screen_size) {
+    const std::optional<PictureGeometry> sides = ScreenSides(env);
+    if (!sides) return kExitBadInput;
+    settings = MakeRunSettings(settings.picture_count, *sides);
+  }
+  const std::optional<Destination> destination =
+      PictureDestination(options.output, png ? kPngEnding : kGifEnding, env);
   if (!destination) return kExitBadInput;
+  if (options.keep > 0 && !destination->folder) {
+    Say(env, "--keep N goes with an output folder, not the file " + Quoted(options.output));
+    return kExitBadInput;
+  }
 
   PatternParameters parameters;
   if (options.pattern) {
@@ -402,21 +428,32 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                                .brightness = options.brightness,
                                .contrast = options.contrast,
                                .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores);
+  const int jobs =
+      options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores, picture.form);
 
   const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
     ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
                     std::int64_t{settings.picture_count} * settings.geometry.height);
+    const auto progress = [&](std::int64_t rows) {
+      // No use making the rest of a picture that cannot be stored.
+      if (Interrupted(env) || !sink.status().ok()) return false;
+      bar.Show(rows);
+      return true;
+    };
     const bool complete =
-        WritePictureOnThreads(settings, parameters, picture, bytes, jobs, [&](std::int64_t rows) {
-          // No use making the rest of a picture that cannot be stored.
-          if (Interrupted(env) || !sink.status().ok()) return false;
-          bar.Show(rows);
-          return true;
-        });
+        png ? WritePngPicture(settings, parameters, picture, bytes,
+                              [&](int, int row) { return progress(row); })
+            : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
     return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
   });
   if (written.status != kExitDone) return written.status;
+  if (options.keep > 0) {
+    for (const PruneFailure& failure :
+         PruneOldPictures(*destination->folder, written.path, options.keep)) {
+      Say(env, "could not remove the old picture " + Quoted(failure.path) + ": " +
+                   std::strerror(failure.error));
+    }
+  }
   // The parameters as the run leaves them, as the window keeps them for its
   // repeat: an animation has drawn with wave index 0 and stored 0.
   return PrintResult({.path = written.path,

@@ -5,16 +5,33 @@
 #include <span>
 #include <string_view>
 
-#include "generation/random_source.h"
+#include "display/monitors.h"
 #include "platform/file_system.h"
+#include "platform/random_source.h"
 
 namespace zorella {
 
-// Exit statuses of zorella-gen.
+// Exit statuses of zorella-gen, as --help, the README and the manual page
+// give them:
+// - kExitDone: the file is complete under its name and its path is printed.
+// - kExitNotWritten: nothing was written: an existing entry at the target, a
+//   write failure (a full disk, a picture larger than the free space, the
+//   file-size limit), not enough memory; or --help or --version could not
+//   print its text.
+// - kExitBadInput: wrong input, nothing was touched: an unknown option, a
+//   malformed value or one out of range, an output folder that does not
+//   exist or cannot be used (no permission, a read-only file system, a name
+//   too long, a loop of links), a folder given to --midi, --size screen with
+//   no display to measure.
+// - kExitNotPrinted: the file is complete under its name, but standard
+//   output could not take its path.
+// A run ended by SIGINT, SIGTERM or SIGHUP discards its file and the
+// program then ends by that signal (main.cc), which a shell shows as 128 +
+// its number.
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitNotWritten = 1;  // existing target, write failure, interruption
-inline constexpr int kExitBadInput = 2;    // usage or input error; nothing was touched
-inline constexpr int kExitNotPrinted = 3;  // the file is saved, but its path could not be printed
+inline constexpr int kExitNotWritten = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitNotPrinted = 3;
 
 // How many names a folder run tries at the final no-replace link before it
 // gives up. Each name taken there was taken by another writer in the moment
@@ -49,10 +66,13 @@ struct GenEnvironment {
   std::ostream& err;  // messages and the progress bar
   FileSystem& files;  // every lookup and every file written
   RandomSource& random;
+  // Where --size screen reads the monitors; null: no display at all.
+  DisplayServer* display = nullptr;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
   int cores = 1;                 // the default of --jobs
-  // Set (from a signal handler, say) to abandon the run; may be null.
-  const std::atomic<bool>* interrupted = nullptr;
+  // Set to a signal's number (from its handler, say) to abandon the run;
+  // 0 while the run may go on. May be null.
+  const std::atomic<int>* interrupted = nullptr;
 };
 
 // Runs zorella-gen with the arguments after the program name and returns
@@ -64,11 +84,16 @@ struct GenEnvironment {
 // - kExitNotPrinted: the file is complete under its name, but env.out
 //   refused the result; one message on env.err names the file.
 // - kExitNotWritten, kExitBadInput: no file has been created or changed.
-//   One message on env.err says why. A failed --help or --version is
-//   kExitNotWritten.
+//   One English line on env.err says why, naming the option and the value
+//   or the path it is about. A failed --help or --version is
+//   kExitNotWritten, and so is a run stopped through env.interrupted.
 // With an existing folder as the output, the name is the lowest free
-// "Phone_" + n + ".GIF" when the picture is complete; when another writer
-// takes it first, the next free one (up to kMaxNameAttempts names).
+// "Phone_" + n + ".GIF" (".PNG" with --format png) when the picture is
+// complete; when another writer takes it first, the next free one (up to
+// kMaxNameAttempts names). With --keep N the oldest of the program's
+// pictures in that folder beyond the newest N are then removed
+// (PruneOldPictures); a picture that cannot be removed is named on env.err
+// and does not change the status.
 int RunGen(std::span<const std::string_view> arguments, GenEnvironment& env);
 
 }  // namespace zorella

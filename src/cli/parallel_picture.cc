@@ -178,11 +178,14 @@ class FramePipeline {
 
 }  // namespace
 
-int DefaultWorkers(const RunSettings& settings, int cores) {
+int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
+  const bool compact = form == ImageData::kCompact;
   const std::int64_t pixels =
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
-  const std::int64_t by_work = std::max<std::int64_t>(1, pixels / kPixelsPerWorker);
-  const int bound = std::max(1, std::min({cores, settings.picture_count, kMaxDefaultWorkers}));
+  const std::int64_t by_work =
+      std::max<std::int64_t>(1, pixels / (compact ? kCompactPixelsPerWorker : kPixelsPerWorker));
+  const int bound =
+      std::max(1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
 }
 

@@ -41,14 +41,18 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
                            const RowsProgress& progress = {});
 
 // The number of workers that makes the picture of `settings` soonest on a
-// machine with `cores` cores: one worker per kPixelsPerWorker pixels of the
-// whole picture (a worker costs its start and its first-touched tables and
-// buffers, about what it takes to encode that many pixels, so a small
-// picture is fastest on the calling thread alone), at most one per frame,
-// per core, and kMaxDefaultWorkers (beyond that the frames arrive faster
-// than one thread writes them, and more workers only add memory).
+// machine with `cores` usable cores: one worker per kPixelsPerWorker pixels
+// of the whole picture (a worker costs its start and its first-touched
+// tables and buffers, about what it takes to encode that many pixels, so a
+// small picture is fastest on the calling thread alone), at most one per
+// frame and per core; for the default image data also at most
+// kMaxDefaultWorkers (beyond that the frames arrive faster than one thread
+// writes them, and more workers only add memory). Compact image data takes
+// about ten times as long per pixel, so it takes a worker per tenth as many
+// pixels and is bound by the cores alone.
 inline constexpr std::int64_t kPixelsPerWorker = 2'000'000;
+inline constexpr std::int64_t kCompactPixelsPerWorker = kPixelsPerWorker / 10;
 inline constexpr int kMaxDefaultWorkers = 6;
-int DefaultWorkers(const RunSettings& settings, int cores);
+int DefaultWorkers(const RunSettings& settings, int cores, ImageData form = ImageData::kDefault);
 
 }  // namespace zorella

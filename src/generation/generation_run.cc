@@ -39,11 +39,7 @@ RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_p
       kind = RunProblemKind::kCannotSave;
       break;
   }
-  return RunProblem{kind, std::string(target_path), status.Describe()};
-}
-
-RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path) {
-  return MessageFor(OutputProblem(status, target_path));
+  return RunProblem{kind, std::string(target_path), status.Describe(), status.system_error};
 }
 
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)

@@ -7,27 +7,33 @@
 
 #include "generation/pattern_parameters.h"
 #include "generation/picture_writer.h"
-#include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "platform/file_system.h"
+#include "platform/random_source.h"
+#include "shared/run_messages.h"
 #include "shared/run_problem.h"
-#include "shared/window_texts.h"
 
 namespace zorella {
 
 // Number of steps of a progress bar: step s (0..32) shows bitmap 200 + s.
 inline constexpr int kProgressSteps = 32;
 
+// The texts the run puts on the window. The window's caption while no run
+// is active, and the two captions of the start button:
+inline constexpr std::string_view kWindowCaption = "Зорелла-1";
+inline constexpr std::string_view kStartCaption =
+    "                 СТАРТ                 (Создаём  файл  GIF) ";
+inline constexpr std::string_view kStopCaption = "СТОП";
+// The window's caption during a run: this, then the target path.
+inline constexpr std::string_view kRunningWindowCaption = "Зорелла-1 - Создание файла ";
+// Label9: this, then the frame number; Label7: the percentage, then this.
+inline constexpr std::string_view kFrameTextPrefix = "Создаётся картинка  №  ";
+inline constexpr std::string_view kPercentTextSuffix = " %  готово";
+
 // The faces of the start button. The window maps them onto colours:
 // kIdle is RGB(255, 255, 238), kInfoBackground the system's tooltip
 // background, kBlink RGB(187, 255, 255).
 enum class StartButtonColour { kIdle, kInfoBackground, kBlink };
-
-struct Rgb {
-  std::uint8_t red, green, blue;
-};
-inline constexpr Rgb kIdleButtonRgb{255, 255, 238};
-inline constexpr Rgb kBlinkButtonRgb{187, 255, 255};
 
 // The part of the main window that a generation run reads and changes. The
 // window implements it; tests implement it with a fake. All calls come on the
@@ -116,14 +122,9 @@ class RunView {
   virtual void EndProgram() = 0;
 };
 
-// The message for a file that could not be created, written or saved: says
-// what failed and for which path ("Ошибка").
-RunMessage OutputFailureMessage(const FileSinkStatus& status, std::string_view target_path);
-
 // What a file that could not be created, written or saved is to the user:
 // kCannotCreate, kCannotWrite, kDiskFull or kCannotSave for `target_path`,
-// with the status's description as the detail. OutputFailureMessage is its
-// box.
+// with the status's description as the detail.
 RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_path);
 
 // The start button's run: START press to the finished file, the stop request,

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "generation/random_source.h"
+#include "platform/random_source.h"
 
 namespace zorella {
 

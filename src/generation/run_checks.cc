@@ -35,8 +35,6 @@ RunSettings MakeRunSettings(int picture_count, int picture_size) {
   RunSettings settings;
   settings.picture_count = picture_count;
   settings.picture_size = picture_size;
-  settings.size_high = static_cast<std::uint8_t>(picture_size / 256);
-  settings.size_low = static_cast<std::uint8_t>(picture_size - 256 * settings.size_high);
   settings.frame_delay = FrameDelay(picture_count);
   settings.geometry = PictureGeometry::Square(picture_size);
   return settings;
@@ -47,8 +45,6 @@ RunSettings MakeRunSettings(int picture_count, PictureGeometry geometry) {
   RunSettings settings;
   settings.picture_count = picture_count;
   settings.picture_size = 0;
-  settings.size_low = 0;
-  settings.size_high = 0;
   settings.frame_delay = FrameDelay(picture_count);
   settings.geometry = geometry;
   return settings;

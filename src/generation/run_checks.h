@@ -14,12 +14,10 @@ namespace zorella {
 struct RunSettings {
   int picture_count = 1;          // 1..100: frames of the picture
   int picture_size = 10;          // side of the square in pixels: 10..1000 in the window
-  std::uint8_t size_low = 10;     // picture_size % 256
-  std::uint8_t size_high = 0;     // picture_size / 256
   std::uint8_t frame_delay = 50;  // FrameDelay(picture_count), 1/100 s
   // The picture's sides, which everything that makes the picture reads:
   // picture_size x picture_size for a square. A picture that is not square
-  // (zorella-gen's --size WxH) has picture_size and its bytes 0.
+  // (zorella-gen's --size WxH) has picture_size 0.
   PictureGeometry geometry = PictureGeometry::Square(10);
 
   friend bool operator==(const RunSettings&, const RunSettings&) = default;
@@ -29,8 +27,8 @@ struct RunSettings {
 // two fields (ReadNumber, rounded down) and checks them in this order:
 // count above 100, count below 1, size above 1000, size below 10. Returns
 // the problem of the first check that fails (kTooManyPictures,
-// kTooFewPictures, kTooLarge, kTooSmall), or the settings of the run (size
-// bytes and frame delay filled in) when all pass. The size text is
+// kTooFewPictures, kTooLarge, kTooSmall), or the settings of the run
+// (geometry and frame delay filled in) when all pass. The size text is
 // not looked at when the count is refused.
 std::variant<RunSettings, RunProblem> CheckRunInput(std::string_view count_text,
                                                     std::string_view size_text);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -10,13 +11,9 @@
 namespace zorella {
 
 // How hard the compact encoder looks for a shorter code stream. The
-// defaults are what pictures use: a lookahead and a short search of clear
-// points, whose files stay clearly smaller than those of the other GIF
-// writers measured (giflib, gifsicle -O3, Pillow) at about giflib's time on
-// one thread. Without the clear-point search the encoder is a third faster
-// but only 0.2% ahead of gifsicle on carpet pictures. The other values buy
-// smaller files with more time, and measure what each idea is worth
-// (bench/compact_bench.cc has the figures).
+// defaults are what pictures use; the other values buy smaller files with
+// more time, or less time with larger files, and bench/compact_bench.cc
+// measures what each is worth.
 struct CompactOptions {
   // Besides the longest string in the table, how many shorter ones the
   // parser tries as the next code: it takes the one after which the code
@@ -31,57 +28,52 @@ struct CompactOptions {
   // encoder also tries clearing at up to n points before and n points after
   // the moment it is full (one point per row, or per 256 pixels for narrow
   // frames) and keeps the point that gives the fewest bits up to
-  // `clear_horizon` pixels past the last one tried. Each point tried costs
-  // a greedy count from it to the horizon.
+  // `clear_horizon` pixels past the last one tried.
   int clear_candidates = 4;
   int clear_horizon = 1000;
   // The points tried: every `clear_stride`-th of them, then halving the
   // stride around the best so far (1: every point).
   int clear_stride = 2;
-  // Whether the trials after a clear point parse with the lookahead (true)
-  // or greedily (false, faster; the points still compare fairly).
-  bool trial_lookahead = false;
-  // Whether independent walks of the tables run side by side, their loads
-  // overlapping (the lookahead's candidates, greedy trials two at a time),
-  // or one after the other. The same bytes either way; false is slower and
-  // exists to show that.
-  bool side_by_side = true;
+  // How a point tried is priced: empty, by a greedy count of the pixels
+  // from it to the horizon from a fresh table (two points side by side);
+  // otherwise by this, given the frame's pixels (each below 128) and the
+  // stretch [from, to), which returns its bits from a fresh table, clear
+  // codes included. The benchmarks price points with the lookahead parse
+  // itself (compact_parse.h) to see what the greedy count leaves.
+  std::function<std::size_t(std::span<const std::uint8_t> pixels, std::size_t from, std::size_t to)>
+      trial_bits;
 };
 
 // Compresses the colour indexes (0..127) of one frame into GIF image data
 // with minimum code size 7, as small as it can find: an LZW code stream
 // that clears its table where that pays and chooses its strings with a
-// lookahead, cut into sub-blocks of up to 255 bytes (every one full but
-// the last) and ended by the block terminator. Every standard GIF decoder
-// decodes it: codes are only ever strings of the decoder's own table,
-// widths grow from 8 to 12 bits exactly as the decoder expects, a full
-// table stays in use until the next clear code.
+// lookahead, cut into sub-blocks of up to gif::kMaxSubBlockSize bytes
+// (every one full but the last) and ended by the block terminator. Every
+// standard GIF decoder decodes it: codes are only ever strings of the
+// decoder's own table, widths grow from 8 to 12 bits exactly as the decoder
+// expects, a full table stays in use until the next clear code.
 //
 // Where to clear: the table is cleared as soon as it is full, or with
 // clear_candidates at the best of the points tried around the moment it
-// fills (see CompactOptions); or never, when a single table does better
-// for the whole frame (small frames often do).
+// fills (ClearPointSearch, compact_clear_points.h); or never, when a single
+// table does better for the whole frame (small frames often do).
 //
-// The frame's minimum code size byte belongs to the frame head; the data
-// written here start with the first sub-block's size byte.
+// The frame's minimum code size byte belongs to the frame head
+// (WriteFrameHead with FirstSubBlock::kInData); the data written here start
+// with the first sub-block's size byte.
 //
 // Use per frame: BeginImageData, EncodeRow for each row top to bottom,
-// EndImageData. The encoder keeps the frame's indexes (one byte per pixel,
-// so it holds a whole frame; EncodeFrame does without that copy unless an
-// index has bits above 127) and does all the work in EndImageData, which
-// appends everything to the sink; the sink must outlive the frame. The
-// bytes depend only on the pixels, the row width and the options. One
-// encoder may serve any number of frames in turn; it allocates its tables
-// once: 2 MiB, and 2 MiB more the first time it tries clear points. Not
-// thread-safe: one encoder per thread.
+// EndImageData; or EncodeFrame with the whole frame. The encoder does all
+// the work at the frame's end, and appends everything to the sink then; fed
+// row by row it keeps a copy of the frame's indexes. The bytes depend only
+// on the pixels, the row width and the options. One encoder may serve any
+// number of frames in turn; it allocates its tables once: 1 MiB, and 2 MiB
+// more the first time it tries clear points. Not thread-safe: one encoder
+// per thread.
 //
-// Cost: the lookahead walks the table from up to lookahead + 1 places per
-// code, side by side; each clear point tried is a greedy count over the
-// pixels up to the horizon, two counts side by side. With the defaults the
-// largest job (100 frames of 1000 x 1000) takes about 0.7 times as long as
-// giflib's EGifPutLine, and about 0.5 times as long with lookahead 0 (plain
-// greedy LZW, giflib's size): walking the table one dependent load per
-// pixel is the floor of any setting (bench/compact_bench.cc).
+// The work: the parse (compact_parse.h) walks the table from up to
+// lookahead + 1 places per code, side by side; each clear point tried is a
+// greedy count over the pixels up to the horizon, two counts side by side.
 class CompactLzwEncoder {
  public:
   explicit CompactLzwEncoder(CompactOptions options = {});

@@ -26,8 +26,14 @@
 //
 // A frame whose code stream takes n bytes takes
 // kFrameHeadSize + 255 * (n / 254 + 1) bytes in the file.
+//
+// The compact form of the image data (CompactLzwEncoder) differs from
+// offset 19 of each frame on: sub-blocks of up to 255 bytes, each after its
+// own size byte (every one full but the last, none padded), then the block
+// terminator. Everything else is the same.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zorella::gif {
@@ -80,9 +86,13 @@ inline constexpr int kFirstCodeWidth = kMinCodeSize + 1;
 inline constexpr int kMaxCodeWidth = 12;
 inline constexpr int kMaxCodes = 1 << kMaxCodeWidth;  // 4096
 
-// Every data sub-block holds exactly this many bytes.
+// Data sub-blocks: the default image data (LzwEncoder) cut theirs to
+// exactly kSubBlockSize bytes; a sub-block's size is one byte, so none holds
+// more than kMaxSubBlockSize, which is what the compact image data
+// (CompactLzwEncoder) fill.
 inline constexpr int kSubBlockSize = 254;
 inline constexpr std::uint8_t kSubBlockSizeByte = 0xFE;
+inline constexpr std::size_t kMaxSubBlockSize = 255;
 
 // Bytes of a frame up to and including the first sub-block's size byte.
 inline constexpr int kFrameHeadSize = 20;

@@ -5,12 +5,17 @@
 #include <cstring>
 
 #include "gif/gif_format.h"
+#include "gif/lzw_codes.h"
 
 namespace zorella {
 namespace {
 
-constexpr int kPixelValues = 128;
-constexpr std::uint32_t kPixelMask = kPixelValues - 1;
+using lzw::kMissFlag;
+using lzw::kPixelMask;
+using lzw::LoadLittle64;
+using lzw::Packer;
+using lzw::StoreLittle64;
+using lzw::TableIndex;
 // Code bytes are gathered in a linear buffer and cut into sub-blocks when
 // about this many are waiting, and at the end of the frame.
 constexpr std::size_t kFlushThreshold = 1 << 16;
@@ -36,79 +41,6 @@ constexpr std::size_t kReplayArenaBytes = std::size_t{1} << 19;
 constexpr int kReplayCredit = 32;
 constexpr int kReplayHitCredit = 4;
 constexpr int kReplayProbeRows = 16;
-
-// Marks an absent string in the code table (above every code).
-constexpr std::uint32_t kMissFlag = gif::kMaxCodes;
-
-// Pixel value first, then prefix code: the rows of the few values a
-// pattern uses stay in cache.
-inline std::uint32_t TableIndex(std::uint32_t prefix, std::uint32_t pixel) {
-  return (pixel << gif::kMaxCodeWidth) | prefix;
-}
-
-inline void StoreLittle64(std::uint8_t* at, std::uint64_t value) {
-  if constexpr (std::endian::native != std::endian::little) value = __builtin_bswap64(value);
-  std::memcpy(at, &value, 8);
-}
-
-inline std::uint64_t LoadLittle64(const std::uint8_t* at) {
-  std::uint64_t value;
-  std::memcpy(&value, at, 8);
-  if constexpr (std::endian::native != std::endian::little) value = __builtin_bswap64(value);
-  return value;
-}
-
-// Writes codes into a byte buffer, least significant bit first. Every store
-// writes eight bytes at `out`: the whole bytes are kept and `out` moves past
-// them, the partial byte and the rest are rewritten by the next store. So
-// after any store the bytes from the first one of a stretch of codes up to
-// and including `out` hold all of that stretch's bits.
-// REQUIRES: 8 writable bytes beyond the last byte a code reaches.
-struct Packer {
-  std::uint8_t* out;
-  std::uint64_t bits;  // pending bits: only the low `count` ones may be set
-  int count;           // 0..7
-
-  // Appends the 12-bit codes [m, end), four at a time.
-  void PutCodes(const std::uint16_t* m, const std::uint16_t* const end) {
-    for (; end - m >= 4; m += 4) {
-      Put(static_cast<std::uint64_t>(m[0]) | static_cast<std::uint64_t>(m[1]) << 12 |
-              static_cast<std::uint64_t>(m[2]) << 24 | static_cast<std::uint64_t>(m[3]) << 36,
-          48);
-    }
-    for (; m < end; ++m) Put(*m, gif::kMaxCodeWidth);
-  }
-
-  // REQUIRES: code < 2^width, width <= 56.
-  void Put(std::uint64_t code, int width) {
-    bits |= code << count;
-    count += width;
-    StoreLittle64(out, bits);
-    out += count >> 3;
-    bits >>= count & ~7;
-    count &= 7;
-  }
-
-  // Appends the first `n` bits of `from` (bit 0 of byte 0 first). Reads
-  // whole eight-byte words: up to n / 8 + 8 bytes of `from`.
-  void PutBits(const std::uint8_t* from, std::size_t n) {
-    constexpr std::uint64_t kLow56 = (std::uint64_t{1} << 56) - 1;
-    for (; n >= 56; n -= 56, from += 7) {
-      bits |= (LoadLittle64(from) & kLow56) << count;
-      StoreLittle64(out, bits);
-      out += 7;
-      bits >>= 56;
-    }
-    if (n > 0) {
-      bits |= (LoadLittle64(from) & ((std::uint64_t{1} << n) - 1)) << count;
-      count += static_cast<int>(n);
-      StoreLittle64(out, bits);
-      out += count >> 3;
-      bits >>= count & ~7;
-      count &= 7;
-    }
-  }
-};
 
 // Copies bits shift .. shift + n - 1 of `from` to bits 0 .. n - 1 of `to`.
 // Reads up to (shift + n) / 8 + 8 bytes of `from`, writes up to n / 8 + 8
@@ -152,12 +84,8 @@ std::uint64_t HashRow(const std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 struct LzwEncoder::State {
-  // next[c * 4096 + prefix] is the code of the string `prefix` followed by
-  // pixel value c, or kMissFlag + c when that string is not in the table:
-  // then the code to go on with is c, the low bits of the entry either way.
-  // Indexed by the pixel value first so that the rows of the few values a
-  // pattern uses stay in cache.
-  std::vector<std::uint16_t> next = std::vector<std::uint16_t>(kPixelValues * gif::kMaxCodes);
+  // The code table (lzw_codes.h): next[TableIndex(prefix, c)].
+  std::vector<std::uint16_t> next = lzw::EmptyTable();
   // Entries of `next` set in this frame, cleared by the next BeginImageData:
   // used[0..used_count).
   std::vector<std::uint32_t> used = std::vector<std::uint32_t>(gif::kMaxCodes + 1);
@@ -168,13 +96,8 @@ struct LzwEncoder::State {
   int width = gif::kFirstCodeWidth;
   int current = -1;  // code of the current string; -1 while it is empty
 
-  // Bits not yet stored whole, least significant first (see Packer).
-  std::uint64_t bits = 0;
-  int bit_count = 0;
-
-  // Code bytes not yet cut into sub-blocks: raw[0..raw_size).
-  std::vector<std::uint8_t> raw;
-  std::size_t raw_size = 0;
+  // Code bytes not yet cut into sub-blocks.
+  lzw::CodeBytes raw;
   // Bytes already in the current sub-block (0..253).
   int block_fill = 0;
   // The cut bytes on their way to the sink.
@@ -209,28 +132,7 @@ struct LzwEncoder::State {
   int replay_credit = 0;
   int rows_since_probe = 0;  // while replay is off
 
-  State() {
-    for (std::size_t i = 0; i < next.size(); ++i) next[i] = MissEntry(i);
-    recorded.reserve(kReplayRows);
-  }
-
-  static std::uint16_t MissEntry(std::size_t index) {
-    return static_cast<std::uint16_t>(kMissFlag | (index >> gif::kMaxCodeWidth));
-  }
-
-  void Reserve(std::size_t codes) {
-    // Each code takes at most 12 bits; 16 more bytes for the unaligned
-    // stores and for reading a row's bits back.
-    const std::size_t need = raw_size + codes * 2 + 16;
-    if (raw.size() < need) raw.resize(std::max(need, raw.size() * 2));
-  }
-
-  Packer MakePacker() { return Packer{raw.data() + raw_size, bits, bit_count}; }
-  void Keep(const Packer& packer) {
-    raw_size = static_cast<std::size_t>(packer.out - raw.data());
-    bits = packer.bits;
-    bit_count = packer.count;
-  }
+  State() { recorded.reserve(kReplayRows); }
 
   bool Frozen() const { return next_code >= gif::kMaxCodes; }
 
@@ -256,8 +158,7 @@ struct LzwEncoder::State {
       next_table[index] = static_cast<std::uint16_t>(assign);
       lengths[assign] = static_cast<std::uint16_t>(lengths[code] + 1);
       *used_at++ = index;
-      // 256, 512, 1024, 2048: the next code is one bit wider.
-      if (assign == (std::uint32_t{1} << w)) ++w;
+      w = lzw::WidthAfterAdding(assign, w);
       code = pixel;
       if (++assign == gif::kMaxCodes) break;
     }
@@ -416,10 +317,11 @@ struct LzwEncoder::State {
   }
 
   // Keeps the row p[0..n) just encoded from `start_code`, whose code bits
-  // begin at bit `shift` of raw[from..] and end where the packer stands.
+  // begin at bit `shift` of raw's byte `from` and end where it stands.
   void Record(std::uint64_t hash, std::uint32_t start_code, const std::uint8_t* p, std::size_t n,
               std::size_t from, int shift) {
-    const std::size_t code_bits = (raw_size - from) * 8 + static_cast<std::size_t>(bit_count) -
+    const std::size_t code_bits = (raw.size() - from) * 8 +
+                                  static_cast<std::size_t>(raw.pending_bits()) -
                                   static_cast<std::size_t>(shift);
     const std::size_t need = n + code_bits / 8 + 16;
     if (recorded.size() == kReplayRows || arena_used + need > kReplayArenaBytes) return;
@@ -449,19 +351,19 @@ struct LzwEncoder::State {
 
   void EncodeRow(const std::uint8_t* p, const std::uint8_t* const end) {
     const std::size_t n = static_cast<std::size_t>(end - p);
-    Reserve(n);
-    Packer packer = MakePacker();
+    raw.Reserve(n);
+    Packer packer = raw.MakePacker();
     if (!Frozen()) {
       if (current < 0) current = static_cast<int>(*p++ & kPixelMask);
       p = EncodeGrowing(p, end, packer);
       if (Frozen()) EncodeFrozen(p, end, packer);
-      Keep(packer);
+      raw.Keep(packer);
       return;
     }
     if (replay_credit <= 0) {
       if (++rows_since_probe < kReplayProbeRows) {
         EncodeFrozen(p, end, packer);
-        Keep(packer);
+        raw.Keep(packer);
         return;
       }
       rows_since_probe = 0;
@@ -473,28 +375,29 @@ struct LzwEncoder::State {
     if (const Recorded* r = FindRecorded(hash, p, n)) {
       packer.PutBits(arena.get() + r->bits_at, r->bit_count);
       current = static_cast<int>(r->end_code);
-      Keep(packer);
+      raw.Keep(packer);
       replay_credit = std::max(replay_credit, 0) + kReplayHitCredit;
       return;
     }
     if (replay_credit > 0) --replay_credit;
     const auto start_code = static_cast<std::uint32_t>(current);
-    const std::size_t from = raw_size;
-    const int shift = bit_count;
+    const std::size_t from = raw.size();
+    const int shift = raw.pending_bits();
     EncodeFrozen(p, end, packer);
-    Keep(packer);
+    raw.Keep(packer);
     if (!arena) arena = std::make_unique_for_overwrite<std::uint8_t[]>(kReplayArenaBytes);
     Record(hash, start_code, p, n, from, shift);
   }
 
-  // Cuts raw[0..raw_size) into sub-blocks and hands them to the sink.
+  // Cuts the whole bytes of raw into sub-blocks and hands them to the sink.
   void Flush() {
     blocks.clear();
     std::size_t taken = 0;
+    const std::size_t raw_size = raw.size();
     while (taken < raw_size) {
       const std::size_t n =
           std::min<std::size_t>(raw_size - taken, gif::kSubBlockSize - block_fill);
-      blocks.insert(blocks.end(), raw.begin() + taken, raw.begin() + taken + n);
+      blocks.insert(blocks.end(), raw.data() + taken, raw.data() + taken + n);
       taken += n;
       block_fill += static_cast<int>(n);
       if (block_fill == gif::kSubBlockSize) {
@@ -502,7 +405,7 @@ struct LzwEncoder::State {
         block_fill = 0;
       }
     }
-    raw_size = 0;
+    raw.DropWhole();
     if (!blocks.empty()) sink->Append(blocks);
   }
 };
@@ -512,7 +415,7 @@ LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::BeginImageData(ByteSink& sink) {
   State& s = *state_;
-  for (std::size_t i = 0; i < s.used_count; ++i) s.next[s.used[i]] = State::MissEntry(s.used[i]);
+  for (std::size_t i = 0; i < s.used_count; ++i) s.next[s.used[i]] = lzw::MissEntry(s.used[i]);
   s.used_count = 0;
   s.ForgetRecorded();
   s.replay_credit = kReplayCredit;
@@ -521,40 +424,36 @@ void LzwEncoder::BeginImageData(ByteSink& sink) {
   s.next_code = gif::kFirstFreeCode;
   s.width = gif::kFirstCodeWidth;
   s.current = -1;
-  s.bits = 0;
-  s.bit_count = 0;
-  s.raw_size = 0;
+  s.raw.Clear();
   s.block_fill = 0;
-  s.Reserve(1);
-  Packer packer = s.MakePacker();
+  s.raw.Reserve(1);
+  Packer packer = s.raw.MakePacker();
   packer.Put(gif::kClearCode, s.width);
-  s.Keep(packer);
+  s.raw.Keep(packer);
 }
 
 void LzwEncoder::EncodeRow(std::span<const std::uint8_t> pixels) {
   State& s = *state_;
   if (pixels.empty()) return;
   s.EncodeRow(pixels.data(), pixels.data() + pixels.size());
-  if (s.raw_size >= kFlushThreshold) s.Flush();
+  if (s.raw.size() >= kFlushThreshold) s.Flush();
 }
 
 void LzwEncoder::EndImageData() {
   State& s = *state_;
-  s.Reserve(2);
-  Packer packer = s.MakePacker();
+  s.raw.Reserve(2);
+  Packer packer = s.raw.MakePacker();
   if (s.current >= 0) {
     packer.Put(static_cast<std::uint32_t>(s.current), s.width);
     // What this stores is never looked up; the step matters for the width
     // of the end code. The string's last pixel is not needed for that.
-    if (s.next_code == (1 << s.width) && s.width < gif::kMaxCodeWidth) ++s.width;
+    s.width = lzw::WidthAfterAdding(static_cast<std::uint32_t>(s.next_code), s.width);
     if (s.next_code <= gif::kMaxCodes) ++s.next_code;
   }
   packer.Put(gif::kEndCode, s.width);
-  s.Keep(packer);
+  s.raw.Keep(packer);
   // The last partial byte, its unused high bits 0, is already stored.
-  if (s.bit_count > 0) ++s.raw_size;
-  s.bits = 0;
-  s.bit_count = 0;
+  s.raw.Finish();
   s.Flush();
   // Pad the current sub-block to 254 bytes, then the terminator.
   s.blocks.assign(gif::kSubBlockSize - s.block_fill + 1, 0x00);

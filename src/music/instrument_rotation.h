@@ -6,13 +6,12 @@
 
 #include "music/song_table.h"
 #include "platform/settings_store.h"
-#include "shared/limits.h"
 
 namespace zorella {
 
 // The three instrument counters live in the settings store under
 // kCounterSection, keys kSoloCounterKey, kChordCounterKey and kBassCounterKey
-// (shared/limits.h), each a decimal text.
+// (platform/settings_store.h), each a decimal text.
 
 // The instrument set that the three counter values choose (solo "sol",
 // chords "fon", bass "bas"). Each value selects one row of its voice's table;

@@ -1,18 +1,14 @@
 #include "platform/file_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zorella {
 namespace {
@@ -39,7 +35,6 @@ std::string_view ErrorName(FileSinkError error) {
   return "unknown error";
 }
 
-#ifndef _WIN32
 bool IsSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // Writes all of [data, data + size); on failure returns false with errno set.
@@ -124,7 +119,6 @@ void SyncFolder(const std::string& folder) {
   ::fsync(fd);  // durability of the new name only; the file itself is synced
   ::close(fd);
 }
-#endif
 
 }  // namespace
 
@@ -132,16 +126,23 @@ EntryLookup RealFileSystem::Lookup(const std::string& path) const {
   return PosixFileSearch().Lookup(path);
 }
 
+PathState RealFileSystem::Examine(const std::string& path) const {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    return {S_ISDIR(info.st_mode) ? PathState::kFolder : PathState::kEntry};
+  }
+  const int error = errno;
+  if (error != ENOENT) return {PathState::kUnusable, error};
+  if (::lstat(path.c_str(), &info) == 0) return {PathState::kEntry};  // a dangling link
+  return {PathState::kAbsent};
+}
+
 std::unique_ptr<SafeFile> RealFileSystem::NewSafeFile(const std::string& target_path) {
   return std::make_unique<FileSink>(target_path, options_);
 }
 
 std::string TargetFolder(const std::string& path) {
-#ifdef _WIN32
-  const std::size_t slash = path.find_last_of("/\\");
-#else
   const std::size_t slash = path.rfind('/');
-#endif
   if (slash == std::string::npos) return ".";
   if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
@@ -150,12 +151,8 @@ std::string TargetFolder(const std::string& path) {
 std::string FileSinkStatus::Describe() const {
   std::string text(ErrorName(error));
   if (system_error != 0) {
-#ifdef _WIN32
-    text += ": system error " + std::to_string(system_error);
-#else
     text += ": ";
     text += std::strerror(system_error);
-#endif
   }
   return text;
 }
@@ -184,16 +181,11 @@ void FileSink::Append(std::span<const std::uint8_t> bytes) {
     if (!Flush()) return;
   }
   if (bytes.size() >= options_.buffer_bytes) {
-#ifdef _WIN32
-    buffer_.assign(bytes.begin(), bytes.end());
-    Flush();
-#else
     if (!WriteAll(fd_, bytes.data(), bytes.size())) {
       Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
       return;
     }
     StartWriteback(bytes.size());
-#endif
     return;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -244,8 +236,6 @@ FileSinkStatus FileSink::CommitTo(std::string target_path) {
   Release();
   return linked;
 }
-
-#ifndef _WIN32
 
 void FileSink::Open() {
   const std::string folder = TargetFolder(target_path_);
@@ -360,79 +350,5 @@ FileSinkStatus FileSink::Link() {
   if (copied.ok()) SyncFolder(folder);
   return copied;
 }
-
-#else  // _WIN32
-
-void FileSink::Open() {
-  const std::string folder = TargetFolder(target_path_);
-  const DWORD process = GetCurrentProcessId();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder + "\\.zorella-" + std::to_string(process) + "-" +
-                       std::to_string(GetTickCount64()) + "-" + std::to_string(attempt) + ".part";
-    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      handle_ = handle;
-      temporary_path_ = name;
-      return;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  Fail(FileSinkError::kCreate, static_cast<int>(GetLastError()));
-}
-
-bool FileSink::Flush() {
-  const std::uint8_t* data = buffer_.data();
-  std::size_t size = buffer_.size();
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0) {
-      const DWORD error = GetLastError();
-      Fail(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? FileSinkError::kDiskFull
-                                                                       : FileSinkError::kWrite,
-           static_cast<int>(error));
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  buffer_.clear();
-  return true;
-}
-
-void FileSink::Release() {
-  if (handle_ != nullptr) {
-    CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-  if (!temporary_path_.empty()) {
-    DeleteFileA(temporary_path_.c_str());
-    temporary_path_.clear();
-  }
-}
-
-FileSinkStatus FileSink::Seal() {
-  if (!FlushFileBuffers(handle_)) return {FileSinkError::kWrite, static_cast<int>(GetLastError())};
-  const BOOL closed = CloseHandle(handle_);
-  handle_ = nullptr;
-  if (!closed) return {FileSinkError::kClose, static_cast<int>(GetLastError())};
-  SetFileAttributesA(temporary_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return {};
-}
-
-FileSinkStatus FileSink::Link() {
-  // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace.
-  if (!MoveFileExA(temporary_path_.c_str(), target_path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    return {error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FileSinkError::kExists
-                                                                        : FileSinkError::kLink,
-            static_cast<int>(error)};
-  }
-  temporary_path_.clear();
-  return {};
-}
-
-#endif
 
 }  // namespace zorella

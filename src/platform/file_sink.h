@@ -103,11 +103,7 @@ class FileSink final : public SafeFile {
   FileSinkStatus status_;
   std::vector<std::uint8_t> buffer_;
   std::string temporary_path_;  // hidden-name mode only
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
   int fd_ = -1;
-#endif
   bool finished_ = false;             // committed or discarded
   bool sealed_ = false;               // every byte written and synced; only the name is missing
   std::uint64_t written_ = 0;         // bytes written into the file so far
@@ -121,6 +117,7 @@ class RealFileSystem final : public FileSystem {
   explicit RealFileSystem(FileSinkOptions options = {}) : options_(options) {}
 
   EntryLookup Lookup(const std::string& path) const override;
+  PathState Examine(const std::string& path) const override;
   std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) override;
 
  private:

@@ -22,7 +22,7 @@ enum class FileSinkError {
 
 struct FileSinkStatus {
   FileSinkError error = FileSinkError::kNone;
-  int system_error = 0;  // errno (or the Windows error code) of the failing call
+  int system_error = 0;  // errno of the failing call
 
   bool ok() const { return error == FileSinkError::kNone; }
   // A short English description, e.g. "disk full: No space left on device".
@@ -55,12 +55,31 @@ class SafeFile : public ByteSink {
   virtual FileSinkStatus status() const = 0;
 };
 
-// Everything of the file system that a run touches: looking up one path and
-// making a safe file. The window's run and zorella-gen get one passed in;
-// RealFileSystem (platform/file_sink.h) is the machine's, and tests swap in
-// a double that fails on purpose.
+// What is at a path, links followed.
+struct PathState {
+  enum Kind {
+    kFolder,    // a folder (or a link to one)
+    kEntry,     // anything else that exists, a dangling link included
+    kAbsent,    // nothing (the folder it would be in may be missing too)
+    kUnusable,  // the system cannot tell: `error` says why
+  };
+  Kind kind = kAbsent;
+  int error = 0;  // kUnusable: the errno of the failed look
+
+  friend bool operator==(const PathState&, const PathState&) = default;
+};
+
+// Everything of the file system that a run touches: looking up one path,
+// examining what an output path names, and making a safe file. The window's
+// run and zorella-gen get one passed in; RealFileSystem
+// (platform/file_sink.h) is the machine's, and tests swap in a double that
+// fails on purpose.
 class FileSystem : public FileSearch {
  public:
+  // What is at `path`, links followed (stat(2), then lstat(2) for a
+  // dangling link).
+  virtual PathState Examine(const std::string& path) const = 0;
+
   // Starts a safe file for `target_path`. Never null; a failure to create
   // shows in the file's status().
   virtual std::unique_ptr<SafeFile> NewSafeFile(const std::string& target_path) = 0;

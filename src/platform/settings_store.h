@@ -5,14 +5,34 @@
 #include <string_view>
 #include <tuple>
 
-#include "shared/limits.h"
-
 namespace zorella {
 
 // The per-user settings store: text values addressed by application, section
 // and key. All of this program's values live under the application
-// kSettingsApplication ("tavrenol"), in the sections and keys named in
-// shared/limits.h.
+// kSettingsApplication ("tavrenol"), in the sections and keys named here.
+
+// The settings store: every value of the program lives under this
+// application name, in one of three sections.
+inline constexpr std::string_view kSettingsApplication = "tavrenol";
+
+// Section "tem1": the window's values, read at start and written at exit.
+inline constexpr std::string_view kWindowSection = "tem1";
+inline constexpr std::string_view kOutputFolderKey = "put";  // full path of the output folder
+inline constexpr std::string_view kPictureCountKey = "col";  // text of Text1
+inline constexpr std::string_view kPictureSizeKey = "px";    // text of Text2
+inline constexpr std::string_view kMobileSizeKey = "mob";    // Check2, "1" or "0"
+inline constexpr std::string_view kLeftKey = "lef";          // window left edge, twips
+inline constexpr std::string_view kTopKey = "top";           // window top edge, twips
+
+// Section "met1": the open-at-end box.
+inline constexpr std::string_view kOptionsSection = "met1";
+inline constexpr std::string_view kOpenAtEndKey = "ope";  // Check5, "1" or "0"
+
+// Section "met": the three instrument counters of the tune, decimal texts.
+inline constexpr std::string_view kCounterSection = "met";
+inline constexpr std::string_view kSoloCounterKey = "sol";   // cycle 0..9
+inline constexpr std::string_view kChordCounterKey = "fon";  // cycle 0..10
+inline constexpr std::string_view kBassCounterKey = "bas";   // cycle 0..6
 
 class SettingsStore {
  public:

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <string_view>
-
-// The program's limits and defaults, and the names under which it keeps its
-// settings: one home for every front end (the window, zorella-gen) and for
-// the core that checks them.
+// The program's limits and defaults: one home for every front end (the
+// window, zorella-gen) and for the core that checks them.
 
 namespace zorella {
 
@@ -28,28 +25,5 @@ inline constexpr int kDefaultBrightness = 0;
 inline constexpr int kMinContrast = 9;
 inline constexpr int kMaxContrast = 200;
 inline constexpr int kDefaultContrast = 100;
-
-// The settings store: every value of the program lives under this
-// application name, in one of three sections.
-inline constexpr std::string_view kSettingsApplication = "tavrenol";
-
-// Section "tem1": the window's values, read at start and written at exit.
-inline constexpr std::string_view kWindowSection = "tem1";
-inline constexpr std::string_view kOutputFolderKey = "put";  // full path of the output folder
-inline constexpr std::string_view kPictureCountKey = "col";  // text of Text1
-inline constexpr std::string_view kPictureSizeKey = "px";    // text of Text2
-inline constexpr std::string_view kMobileSizeKey = "mob";    // Check2, "1" or "0"
-inline constexpr std::string_view kLeftKey = "lef";          // window left edge, twips
-inline constexpr std::string_view kTopKey = "top";           // window top edge, twips
-
-// Section "met1": the open-at-end box.
-inline constexpr std::string_view kOptionsSection = "met1";
-inline constexpr std::string_view kOpenAtEndKey = "ope";  // Check5, "1" or "0"
-
-// Section "met": the three instrument counters of the tune, decimal texts.
-inline constexpr std::string_view kCounterSection = "met";
-inline constexpr std::string_view kSoloCounterKey = "sol";   // cycle 0..9
-inline constexpr std::string_view kChordCounterKey = "fon";  // cycle 0..10
-inline constexpr std::string_view kBassCounterKey = "bas";   // cycle 0..6
 
 }  // namespace zorella

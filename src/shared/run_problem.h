@@ -4,9 +4,9 @@
 
 namespace zorella {
 
-// Why a run did not write its picture, as a value. The core only says what
-// happened; each front end turns it into its own text (the window's boxes
-// with window_texts.h's MessageFor, zorella-gen's lines on standard error).
+// Why a run of the start button did not write its picture, as a value. The
+// core only says what happened; the window turns it into its box
+// (run_messages.h's MessageFor).
 enum class RunProblemKind {
   // The input, checked in this order.
   kTooManyPictures,  // count above kMaxPictureCount
@@ -27,8 +27,9 @@ enum class RunProblemKind {
 
 struct RunProblem {
   RunProblemKind kind = RunProblemKind::kStopped;
-  std::string path;    // the target: kExistingFile and the file problems
-  std::string detail;  // the file problems: what the system said, in English
+  std::string path;      // the target: kExistingFile and the file problems
+  std::string detail;    // the file problems: what the system said, in English
+  int system_error = 0;  // the file problems: the system's error number (errno), 0 if none
 
   friend bool operator==(const RunProblem&, const RunProblem&) = default;
 };

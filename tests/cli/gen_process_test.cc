@@ -20,13 +20,13 @@
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
 #include "generation/picture_writer.h"
-#include "generation/random_source.h"
 #include "generation/run_checks.h"
 #include "generation/synthesis.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
 #include "music/song_table.h"
-#include "shared/window_texts.h"
+#include "platform/next_free_name.h"
+#include "platform/random_source.h"
 #include "support/case_names.h"
 #include "support/faulty_file_system.h"
 #include "support/gif_decoder.h"
@@ -43,72 +43,130 @@ const std::string kTool = "zorella-gen: ";
 std::string Message(std::string_view text) { return kTool + std::string(text) + "\n"; }
 
 std::string ExistingMessage(const std::string& path) {
-  return kTool + "В этой папке уже есть такой файл :\n" + path + ".\n";
+  return Message("the output \"" + path + "\" already exists and is left as it is");
 }
 
 class GenTest : public GenFolderTest {};
 
-// --- The number reader through --count and --size -------------------------
+// --- Numbers are read strictly --------------------------------------------------
 
-struct NumberCase {
-  const char* label;
-  std::string count;
-  std::string size;
-  std::string refusal;  // the message, or empty when the picture is made
-  int frames = 0;       // when made
-  int side = 0;
+// What a numeric option wants, as its refusal says it.
+struct NumericOption {
+  std::string option;
+  std::string wanted;
+  std::vector<std::string> before;  // other arguments it needs
 };
 
-class NumberReaderTest : public GenTest, public ::testing::WithParamInterface<NumberCase> {};
+const std::vector<NumericOption> kNumericOptions = {
+    {"--count", "a whole number from 1 to 100", {}},
+    {"--size",
+     "a side from 10 to 1000 or WIDTHxHEIGHT with sides from 10 to 8192 (such as 1920x1080), or "
+     "screen",
+     {}},
+    {"--brightness", "a whole number from -100 to 100", {}},
+    {"--contrast", "a whole number from 9 to 200", {}},
+    {"--jobs", "a whole number from 1 to 256", {}},
+    {"--instruments", "three counter values SOL,FON,BAS, each 0 to 255", {"--midi", "t.mid"}},
+};
 
-TEST_P(NumberReaderTest, ReadsAndChecksLikeTheWindow) {
-  const NumberCase& c = GetParam();
-  const Outcome outcome = Gen({"--count", c.count, "--size", c.size, "--output", "."});
-  if (!c.refusal.empty()) {
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, Message(c.refusal));
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(Entries(folder_.path()).empty());
-    return;
+// Texts that are not a plain decimal number, each refused by every numeric
+// option (for --instruments as its first counter).
+const std::vector<std::string> kMalformed = {
+    "",     "12abc", "12px", "1,5", "1.5",  "12.",  "1e2",   "1E2",  "0x10", "&H10",
+    "&O17", " 12",   "12 ",  "1 2", "\t12", "++12", "+-12",  "12-",  "--12", "twelve",
+    "١٢",   "12\n",  "+",    "-",   "x12",  "12x",  "1_000", "0b11", "12e0", "inf",
+};
+
+TEST_F(GenTest, EveryNumericOptionRefusesWhatIsNotAPlainNumber) {
+  for (const NumericOption& numeric : kNumericOptions) {
+    for (const std::string& text : kMalformed) {
+      // The instruments take three numbers; the others one.
+      const std::string value =
+          numeric.option == "--instruments" && !text.empty() ? text + ",1,1" : text;
+      // "12x" and "x12" are a malformed pair of sides for --size, refused all the same.
+      SCOPED_TRACE(numeric.option + " \"" + value + "\"");
+      std::vector<std::string> arguments = numeric.before;
+      arguments.insert(arguments.end(), {numeric.option, value});
+      const Outcome outcome = Gen(arguments);
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.err,
+                Message(numeric.option + " takes " + numeric.wanted + ", not \"" + value + "\""));
+      EXPECT_EQ(outcome.out, "");
+    }
   }
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  const GifPicture gif = DecodeGifFile(At("Phone_1.GIF"));
-  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
-  EXPECT_EQ(static_cast<int>(gif.frames.size()), c.frames);
-  EXPECT_EQ(gif.width, c.side);
-  EXPECT_EQ(gif.height, c.side);
+  EXPECT_TRUE(Entries(folder_.path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, NumberReaderTest,
-    ::testing::Values(
-        NumberCase{"count zero", "0", "10", std::string(kTooFewPicturesText)},
-        NumberCase{"count below zero", "-3", "10", std::string(kTooFewPicturesText)},
-        NumberCase{"count of letters", "many", "10", std::string(kTooFewPicturesText)},
-        NumberCase{"count empty", "", "10", std::string(kTooFewPicturesText)},
-        NumberCase{"count below one", "0.99", "10", std::string(kTooFewPicturesText)},
-        NumberCase{"count 101", "101", "10", std::string(kTooManyPicturesText)},
-        NumberCase{"hex count 101", "&H65", "10", std::string(kTooManyPicturesText)},
-        NumberCase{"count 1e9", "1e9", "10", std::string(kTooManyPicturesText)},
-        NumberCase{"too many before too small", "150", "5", std::string(kTooManyPicturesText)},
-        NumberCase{"too few before too large", "0", "5000", std::string(kTooFewPicturesText)},
-        NumberCase{"size 9", "1", "9", std::string(kTooSmallText)},
-        NumberCase{"size below ten", "1", "9.99", std::string(kTooSmallText)},
-        NumberCase{"size of letters", "1", "size", std::string(kTooSmallText)},
-        NumberCase{"size 1001", "1", "1001", std::string(kTooLargeText)},
-        NumberCase{"octal size 1001", "1", "&O1751", std::string(kTooLargeText)},  // 1001
-        NumberCase{"count rounded down", "2.9", "10", "", 2, 10},
-        NumberCase{"blanks inside the count", " 1 2", "10", "", 12, 10},
-        NumberCase{"hex count", "&H3", "10", "", 3, 10},
-        NumberCase{"count with letters after", "1e1x", "10", "", 10, 10},
-        NumberCase{"count 100", "100", "10", "", 100, 10},
-        NumberCase{"smallest", "1", "10", "", 1, 10},
-        NumberCase{"size rounded down", "1", "256.7", "", 1, 256},
-        NumberCase{"size with exponent", "1", "2e2", "", 1, 200},
-        NumberCase{"octal size with letters after", "1", "&O17 pixels", "", 1, 15},
-        NumberCase{"largest size", "1", "1000", "", 1, 1000}),
-    LabelName<NumberCase>);
+TEST_F(GenTest, SignsOnlyWhereNegativeValuesExistAndRangesAreChecked) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--count", "+5"},
+      {"--count", "-5"},
+      {"--count", "0"},
+      {"--count", "101"},
+      {"--count", "99999999999999999999"},
+      {"--size", "+20"},
+      {"--size", "9"},
+      {"--size", "1001"},
+      {"--contrast", "+100"},
+      {"--contrast", "8"},
+      {"--contrast", "201"},
+      {"--jobs", "+2"},
+      {"--jobs", "0"},
+      {"--jobs", "257"},
+      {"--brightness", "101"},
+      {"--brightness", "-101"},
+      {"--brightness", "-99999999999"},
+      {"--midi", "t.mid", "--instruments", "+1,0,0"},
+      {"--midi", "t.mid", "--instruments", "0,0,256"},
+  };
+  for (const auto& arguments : refused) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const Outcome outcome = Gen(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    const std::string& option = arguments[arguments.size() - 2];
+    EXPECT_TRUE(outcome.err.starts_with(kTool + option + " takes ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(", not \"" + arguments.back() + "\"\n")) << outcome.err;
+  }
+  EXPECT_TRUE(Entries(folder_.path()).empty());
+}
+
+// A number the window reads the same way makes the same picture: leading
+// zeros and an explicit sign change nothing.
+TEST_F(GenTest, TheSameNumberWrittenOtherwiseMakesTheSameFile) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+      {{"--count", "3", "--size", "40", "--brightness", "5"},
+       {"--count", "003", "--size", "040", "--brightness", "+5"}},
+      {{"--count", "2", "--size", "30", "--brightness", "0", "--contrast", "90"},
+       {"--count=2", "--size=30", "--brightness=-0", "--contrast=090"}},
+  };
+  for (const auto& [plain, other] : pairs) {
+    SCOPED_TRACE(::testing::PrintToString(other));
+    std::vector<std::string> a = plain;
+    a.insert(a.end(), {"--pattern", "1,2,3,4,0,1,2", "--output", "a.gif"});
+    std::vector<std::string> b = other;
+    b.insert(b.end(), {"--pattern", "1,2,3,4,0,1,2", "--output", "b.gif"});
+    ASSERT_EQ(Gen(a).status, 0);
+    const Outcome second = Gen(b);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(Slurp(At("a.gif")), Slurp(At("b.gif")));
+    fs::remove(At("a.gif"));
+    fs::remove(At("b.gif"));
+  }
+}
+
+TEST_F(GenTest, TheLimitsThemselvesAreTaken) {
+  for (const auto& [count, size] :
+       {std::pair{"1", "10"}, std::pair{"100", "10"}, std::pair{"1", "1000"}}) {
+    SCOPED_TRACE(std::string(count) + " x " + size);
+    const Outcome outcome = Gen({"--count", count, "--size", size, "--output", "p.gif"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const GifPicture gif = DecodeGifFile(At("p.gif"));
+    ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+    EXPECT_EQ(static_cast<int>(gif.frames.size()), std::stoi(count));
+    EXPECT_EQ(gif.width, std::stoi(size));
+    fs::remove(At("p.gif"));
+  }
+}
 
 TEST_F(GenTest, MobileMakesTheFixedPhoneSize) {
   ASSERT_EQ(Gen({"--mobile", "--size", "999"}).status, 0);
@@ -117,55 +175,80 @@ TEST_F(GenTest, MobileMakesTheFixedPhoneSize) {
 
 // --- Other refusals: a clear line, status 2, nothing written ----------------
 
+// Each refusal is one English line that names what it is about: the
+// option, the text given or the argument.
+struct Refusal {
+  std::vector<std::string> arguments;
+  std::vector<std::string> named;  // each in the message
+};
+
 TEST_F(GenTest, WrongInputIsRefusedWithStatus2AndNothingWritten) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--pattern", "4,0,0,0,0,0,0"},
-      {"--pattern", "0,0,0,59,0,0,0"},
-      {"--pattern", "0,0,0,0,3,0,0"},
-      {"--pattern", "0,0,0,0,0,0,3"},
-      {"--pattern", "1,2,3"},
-      {"--pattern", "0,0,0,0,0,0,0,0"},
-      {"--pattern", " 0,0,0,0,0,0,0"},
-      {"--brightness", "101"},
-      {"--brightness", "-101"},
-      {"--brightness", "5x"},
-      {"--contrast", "8"},
-      {"--contrast", "201"},
-      {"--jobs", "0"},
-      {"--jobs", "two"},
-      {"--output", "missing/x.GIF"},
-      {"--output", "missing/"},
-      {"--output", "missing"},
-      {"--print0", "--json"},
-      {"--json", "--output", "\xff.gif"},
-      {"--count"},
-      {"--colour", "red"},
-      {"stray"},
-      {"--quiet=yes"},
-      {"--instruments", "1,2,3"},
-      {"--midi", "tune.mid", "--instruments", "256,0,0"},
-      {"--midi", "tune.mid", "--instruments", "1,2"},
-      {"--midi", "tune.mid", "--count", "3"},
-      {"--midi", "missing/tune.mid"},
+  const std::vector<Refusal> cases = {
+      {{"--pattern", "4,0,0,0,0,0,0"}, {"--pattern", "\"4,0,0,0,0,0,0\""}},
+      {{"--pattern", "0,0,0,59,0,0,0"}, {"--pattern", "\"0,0,0,59,0,0,0\""}},
+      {{"--pattern", "0,0,0,0,3,0,0"}, {"--pattern", "\"0,0,0,0,3,0,0\""}},
+      {{"--pattern", "0,0,0,0,0,0,3"}, {"--pattern", "\"0,0,0,0,0,0,3\""}},
+      {{"--pattern", "1,2,3"}, {"--pattern", "\"1,2,3\""}},
+      {{"--pattern", "0,0,0,0,0,0,0,0"}, {"--pattern"}},
+      {{"--pattern", " 0,0,0,0,0,0,0"}, {"--pattern", "\" 0,0,0,0,0,0,0\""}},
+      {{"--brightness", "5x"}, {"--brightness", "\"5x\""}},
+      {{"--output", "missing/x.GIF"}, {"\"missing\""}},
+      {{"--output", "missing/"}, {"\"missing/\""}},
+      {{"--output", "missing"}, {"\"missing\""}},
+      {{"--output", ""}, {"--output"}},
+      {{"--print0", "--json"}, {"--print0", "--json"}},
+      {{"--json", "--output", "\xff.gif"}, {"--json"}},
+      {{"--count"}, {"--count"}},
+      {{"--colour", "red"}, {"\"--colour\""}},
+      {{"stray"}, {"\"stray\""}},
+      {{"--quiet=yes"}, {"--quiet", "\"yes\""}},
+      {{"--instruments", "1,2,3"}, {"--instruments", "--midi"}},
+      {{"--midi", "tune.mid", "--instruments", "1,2"}, {"--instruments", "\"1,2\""}},
+      {{"--midi", "tune.mid", "--count", "3"}, {"--count", "--midi"}},
+      {{"--midi", "tune.mid", "--jobs", "2"}, {"--jobs", "--midi"}},
+      {{"--midi", "tune.mid", "--quiet"}, {"--quiet", "--midi"}},
+      {{"--compact", "--midi", "tune.mid", "--carpet"}, {"--compact", "--midi"}},
+      {{"--midi", "missing/tune.mid"}, {"\"missing\""}},
+      {{"--midi="}, {"--midi"}},
+      {{"--", "--count"}, {"\"--count\""}},
+      {{"--count", "2", "--", "3"}, {"\"3\""}},
+      {{"-c"}, {"\"-c\""}},
+      {{"-hv"}, {"\"-hv\""}},
+      {{"-"}, {"\"-\""}},
   };
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
-    const Outcome outcome = Gen(arguments);
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Outcome outcome = Gen(c.arguments);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     ASSERT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
     EXPECT_TRUE(outcome.err.starts_with(kTool)) << outcome.err;
+    for (const std::string& named : c.named) {
+      EXPECT_NE(outcome.err.find(named), std::string::npos) << named << " in " << outcome.err;
+    }
     EXPECT_TRUE(Entries(folder_.path()).empty());
   }
+}
+
+TEST_F(GenTest, TheEndOfTheOptionsAndTheShortHelp) {
+  const Outcome ended = Gen({"--size", "10", "--output", "e.gif", "--"});
+  ASSERT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(Lines(ended.out)[0], "e.gif");
+  const Outcome help = Gen({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, Gen({"--help"}).out);
+  // After "--" even "-h" is an argument, which the tool does not take.
+  EXPECT_EQ(Gen({"--", "-h"}).err,
+            Message("unexpected argument \"-h\" (zorella-gen takes options only; see --help)"));
 }
 
 TEST_F(GenTest, InputChecksComeBeforeTheOutputChecks) {
   WriteText(At("Phone_1.GIF"), "old");
   Outcome outcome = Gen({"--count", "0", "--output", "Phone_1.GIF"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.err, Message(kTooFewPicturesText));
-  outcome = Gen({"--size", "5", "--output", "missing/x.GIF"});
-  EXPECT_EQ(outcome.err, Message(kTooSmallText));
+  EXPECT_EQ(outcome.err, Message("--count takes a whole number from 1 to 100, not \"0\""));
+  outcome = Gen({"--output", "missing/x.GIF", "--size", "5"});
+  EXPECT_TRUE(outcome.err.starts_with(kTool + "--size takes ")) << outcome.err;
   EXPECT_EQ(Slurp(At("Phone_1.GIF")), "old");
 }
 
@@ -198,8 +281,7 @@ TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
   const std::vector<std::vector<std::string>> cases = {
       {"--output", "Phone_1.GIF"}, {"--output", ".hidden.GIF"},
       {"--output", "link.GIF"},    {"--output", "dangling.GIF"},
-      {"--midi", "Phone_1.GIF"},   {"--midi", "folder.mid"},
-      {"--midi", "folder.mid/"},   {"--count", "3", "--output", "./data.bin"},
+      {"--midi", "Phone_1.GIF"},   {"--count", "3", "--output", "./data.bin"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -207,6 +289,14 @@ TEST_F(GenTest, AnExistingTargetIsRefusedAndLeftByteForByte) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, ExistingMessage(arguments[arguments.size() - 1]));
     EXPECT_EQ(outcome.out, "");
+  }
+  // A folder is no file for the tune: the wrong input, said as such.
+  for (const std::string folder : {"folder.mid", "folder.mid/"}) {
+    const Outcome outcome = Gen({"--midi", folder});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, Message("--midi takes a file path, and \"" + folder +
+                                   "\" is a folder (name a file in it, such as \"" +
+                                   JoinPath(folder, "tune.mid") + "\")"));
   }
   EXPECT_EQ(Entries(folder_.path()), before);
   EXPECT_EQ(Slurp(At("Phone_1.GIF")), "precious picture");
@@ -495,29 +585,6 @@ TEST_F(GenTest, Kill9InTheMiddleOfALargeJobLeavesNoFile) {
   EXPECT_TRUE(killed_while_writing) << "every job ended before it could be killed";
 }
 
-TEST_F(GenTest, AnInterruptionDiscardsTheFileAndSaysSo) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    bool interrupted = false;
-    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
-      TempFolder scratch;
-      const pid_t child = Start(kLargeJob, folder_.path(), scratch.path());
-      if (WaitUntilWriting(child, folder_.path())) ::kill(child, signal);
-      const Outcome outcome = Finish(child, scratch.path());
-      if (outcome.status == 0) {
-        for (const std::string& name : Entries(folder_.path())) fs::remove(At(name));
-        continue;
-      }
-      interrupted = true;
-      EXPECT_EQ(outcome.status, 1);
-      EXPECT_EQ(outcome.err, Message("Процесс был прерван.\nСохранение не произошло."));
-      EXPECT_EQ(outcome.out, "");
-      EXPECT_TRUE(Entries(folder_.path()).empty());
-    }
-    EXPECT_TRUE(interrupted) << "every job ended before the signal";
-  }
-}
-
 // The tool's reaction to a file system that fails, through the file system
 // seam: RunGen in this process, in the test's folder, on a file system that
 // fails on purpose. (The sink itself meets real full and read-only mounts in
@@ -567,16 +634,25 @@ TEST_F(GenTest, AFullDiskIsReportedAndLeavesNothing) {
   }
 }
 
-TEST_F(GenTest, AReadOnlyFolderIsReportedAndLeftAlone) {
+TEST_F(GenTest, AFolderThatRefusesNewFilesIsAnOutputThatCannotBeUsed) {
   const fs::path locked = At("locked");
   fs::create_directory(locked);
   WriteText(locked / "Phone_1.GIF", "kept");
+  for (const int error : {EROFS, EACCES}) {
+    FaultyFileSystem files;
+    files.FailCreate(FileSinkError::kCreate, error);
+    const Outcome outcome = GenOn(files, {"--output", "locked", "--size", "10"}, folder_.path());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, Message("the output \"locked\" cannot be used: " +
+                                   std::string(std::strerror(error))));
+  }
+  // Other failures to create the file are failures to write.
   FaultyFileSystem files;
-  files.FailCreate(FileSinkError::kCreate, EROFS);
+  files.FailCreate(FileSinkError::kCreate, EMFILE);
   const Outcome outcome = GenOn(files, {"--output", "locked", "--size", "10"}, folder_.path());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, Message("cannot write \"locked/Phone_2.GIF\": cannot create the file: " +
-                                 std::string(std::strerror(EROFS))));
+                                 std::string(std::strerror(EMFILE))));
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"Phone_1.GIF"});
   EXPECT_EQ(Slurp(locked / "Phone_1.GIF"), "kept");
 }

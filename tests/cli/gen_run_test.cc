@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/string_output.h"
-#include "generation/random_source.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "platform/random_source.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
 
@@ -78,8 +81,9 @@ TEST_P(FinalLinkTest, TheTriesAreBoundedAndTheLastOneIsNamed) {
   const RunResult run = RunBlind({"--size", "10", "--output", folder}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" +
-                         JoinPath(folder, PictureName(kMaxNameAttempts)) + ".\n");
+  EXPECT_EQ(run.err, "zorella-gen: the output \"" +
+                         JoinPath(folder, PictureName(kMaxNameAttempts)) +
+                         "\" already exists and is left as it is\n");
   EXPECT_EQ(Entries(folder_.path()).size(), static_cast<std::size_t>(kMaxNameAttempts));
 }
 
@@ -89,7 +93,8 @@ TEST_P(FinalLinkTest, AnExplicitPathIsNeverMovedToAnotherName) {
   WriteText(target, "kept");
   const RunResult run = RunBlind({"--size", "10", "--output", target}, GetParam());
   EXPECT_EQ(run.status, kExitNotWritten);
-  EXPECT_EQ(run.err, "zorella-gen: В этой папке уже есть такой файл :\n" + target + ".\n");
+  EXPECT_EQ(run.err,
+            "zorella-gen: the output \"" + target + "\" already exists and is left as it is\n");
   EXPECT_EQ(Slurp(target), "kept");
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"mine.gif"});
 }
@@ -131,6 +136,55 @@ TEST_P(FinalLinkTest, CommitStillGivesUpOnATakenName) {
   EXPECT_EQ(sink.status().error, FileSinkError::kExists);
   EXPECT_EQ(sink.CommitTo(folder_.file("b.GIF")).error, FileSinkError::kDiscarded);
   EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"a.GIF"});
+}
+
+// An output the system cannot tell about (EACCES: a folder on the way that
+// may not be searched; EIO) is named with the reason, and nothing is
+// written; the folder of a new file name is examined too. The real
+// examination of such paths is the process tests' (as user nobody).
+TEST(UnusableOutputTest, IsNamedWithTheReasonAndNothingIsWritten) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> arguments;
+    std::string unusable;  // the path whose examination fails
+    int error;
+    std::string named;  // the path the message names
+  };
+  TempFolder folder("gen_run_test_");
+  const std::string locked = folder.file("locked");
+  fs::create_directory(locked);
+  const std::string inner = locked + "/inner";
+  const Case cases[] = {
+      {"a folder", {"--size", "10", "--output", inner}, inner, EACCES, inner},
+      {"a file",
+       {"--size", "10", "--output", inner + "/x.gif"},
+       inner + "/x.gif",
+       EACCES,
+       inner + "/x.gif"},
+      {"the folder of a new file",
+       {"--size", "10", "--output", locked + "/x.gif"},
+       locked,
+       EIO,
+       locked},
+      {"a tune", {"--midi", inner + "/t.mid"}, inner + "/t.mid", EACCES, inner + "/t.mid"},
+      {"the folder of a new tune", {"--midi", locked + "/t.mid"}, locked, EACCES, locked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::StringOutput out;
+    std::ostringstream err;
+    ClockSeededRandom random;
+    test_support::FaultyFileSystem files;
+    files.ExamineFails(c.unusable, c.error);
+    GenEnvironment env{.out = out, .err = err, .files = files, .random = random};
+    const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunGen(arguments, env), kExitBadInput);
+    EXPECT_EQ(err.str(), "zorella-gen: the output \"" + c.named +
+                             "\" cannot be used: " + std::strerror(c.error) + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(files.files_made, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(locked));
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FinalLinkTest,

@@ -439,8 +439,8 @@ TEST_F(GenScriptTest, JsonRefusesAPathThatIsNotUtf8AndPrint0TakesIt) {
        {"\xff.gif", "\xc0\xaf.gif", "\xed\xa0\x80.gif", "\xe2\x82.gif"}) {
     const Outcome outcome = Gen({"--size", "12", "--output", output, "--json"});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err,
-              Message("--json needs an output path in UTF-8 (--print0 takes any path)"));
+    EXPECT_EQ(outcome.err, Message("--json needs a path in UTF-8, not \"" + output +
+                                   "\" (--print0 takes any path)"));
   }
   EXPECT_TRUE(Entries(folder_.path()).empty());
   const Outcome outcome = Gen({"--size", "12", "--output", "\xff.gif", "--print0"});

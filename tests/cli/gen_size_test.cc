@@ -10,7 +10,6 @@
 #include "generation/palette.h"
 #include "generation/pattern_parameters.h"
 #include "generation/run_checks.h"
-#include "shared/window_texts.h"
 #include "support/case_names.h"
 #include "support/gif_stream.h"
 #include "support/reference_synthesis.h"
@@ -26,8 +25,8 @@ const std::string kTool = "zorella-gen: ";
 
 std::string SizeRefusal(const std::string& value) {
   return kTool +
-         "--size takes a side S (10 to 1000) or WIDTHxHEIGHT, two whole numbers from 10 "
-         "to 8192 joined by \"x\" (such as 1920x1080), not \"" +
+         "--size takes a side from 10 to 1000 or WIDTHxHEIGHT with sides from 10 to 8192 "
+         "(such as 1920x1080), or screen, not \"" +
          value + "\"\n";
 }
 
@@ -70,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
             "mobile_side_carpet", "128", "128x128", {"--carpet", "--pattern", "3,1,2,20,2,1,2"}},
         SquareCase{
             "two_size_bytes", "256", "256x256", {"--count", "3", "--pattern", "1,1,1,1,1,1,1"}},
-        SquareCase{"hexadecimal_side", "&H100", "256x256", {"--pattern", "2,0,3,30,2,0,1"}},
-        SquareCase{"fraction_and_blanks", "2 9 9.9", "299x299", {"--pattern", "2,0,3,30,2,0,1"}},
+        SquareCase{"leading_zero_side", "0256", "256x256", {"--pattern", "2,0,3,30,2,0,1"}},
         SquareCase{"leading_zeros", "640", "0640x00640", {"--pattern", "0,3,1,12,1,0,2"}},
         SquareCase{"largest_animated_carpet",
                    "1000",
@@ -167,7 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
   std::string label;
   std::string value;
-  std::string message;  // empty: the --size refusal naming `value`
 };
 
 class SizeRefusalTest : public GenSizeTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -177,35 +174,31 @@ TEST_P(SizeRefusalTest, RefusedWithStatus2AndNothingWritten) {
   const Outcome outcome = Gen({"--size", c.value});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, c.message.empty() ? SizeRefusal(c.value) : kTool + c.message + "\n");
+  EXPECT_EQ(outcome.err, SizeRefusal(c.value));
   EXPECT_TRUE(Entries(folder_.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SizeRefusalTest,
     ::testing::Values(
-        RefusalCase{"width_too_small", "9x100", ""}, RefusalCase{"height_too_small", "100x9", ""},
-        RefusalCase{"width_too_large", "8193x100", ""},
-        RefusalCase{"height_too_large", "100x8193", ""}, RefusalCase{"zero", "0x0", ""},
-        RefusalCase{"no_height", "100x", ""}, RefusalCase{"three_sides", "10x10x10", ""},
-        RefusalCase{"capital_x", "1920X1080", ""}, RefusalCase{"blanks", "1920 x 1080", ""},
-        RefusalCase{"blanks_before_x", "20 x20", ""}, RefusalCase{"leading_blank", " 20x20", ""},
-        RefusalCase{"signed", "+20x20", ""}, RefusalCase{"negative", "20x-20", ""},
-        RefusalCase{"fraction", "20.5x20", ""}, RefusalCase{"point", "20.x20", ""},
-        RefusalCase{"beyond_int", "99999999999x20", ""},
-        // No number before the "x": one number, which reads as 0.
-        RefusalCase{"no_width", "x100", std::string(kTooSmallText)},
-        RefusalCase{"x_alone", "x", std::string(kTooSmallText)},
-        // One number keeps the window's limits and messages.
-        RefusalCase{"one_number_above_1000", "1001", std::string(kTooLargeText)},
-        RefusalCase{"one_number_8192", "8192", std::string(kTooLargeText)},
-        RefusalCase{"one_number_below_10", "9.9", std::string(kTooSmallText)}),
+        RefusalCase{"width_too_small", "9x100"}, RefusalCase{"height_too_small", "100x9"},
+        RefusalCase{"width_too_large", "8193x100"}, RefusalCase{"height_too_large", "100x8193"},
+        RefusalCase{"zero", "0x0"}, RefusalCase{"no_height", "100x"},
+        RefusalCase{"three_sides", "10x10x10"}, RefusalCase{"capital_x", "1920X1080"},
+        RefusalCase{"blanks", "1920 x 1080"}, RefusalCase{"blanks_before_x", "20 x20"},
+        RefusalCase{"leading_blank", " 20x20"}, RefusalCase{"signed", "+20x20"},
+        RefusalCase{"negative", "20x-20"}, RefusalCase{"fraction", "20.5x20"},
+        RefusalCase{"point", "20.x20"}, RefusalCase{"beyond_int", "99999999999x20"},
+        RefusalCase{"no_width", "x100"}, RefusalCase{"x_alone", "x"},
+        // One number: a square of the window's sizes.
+        RefusalCase{"one_number_above_1000", "1001"}, RefusalCase{"one_number_8192", "8192"},
+        RefusalCase{"one_fraction", "9.9"}, RefusalCase{"one_number_below_10", "9"}),
     test_support::LabelName<RefusalCase>);
 
 TEST_F(GenSizeTest, TheCountIsCheckedFirstAndMobileStillWins) {
   Outcome outcome = Gen({"--count", "101", "--size", "1920x1080"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.err, kTool + std::string(kTooManyPicturesText) + "\n");
+  EXPECT_EQ(outcome.err, kTool + "--count takes a whole number from 1 to 100, not \"101\"\n");
 
   outcome = Gen({"--mobile", "--size", "1920x1080", "--output", "m.gif"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;

@@ -160,6 +160,23 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
   EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{1920, 1080}), 16),
             kMaxDefaultWorkers);
   EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 10}), 16), 4);
+
+  // Compact image data: a worker per 200,000 pixels, as many as the cores
+  // and the frames allow.
+  const Case compact_cases[] = {
+      {1, 1000, 16, 1},     // one frame
+      {2, 10, 16, 1},       // a small picture
+      {100, 100, 16, 5},    // 1 million pixels
+      {3, 1000, 16, 3},     // one per frame
+      {100, 1000, 15, 15},  // one per core, beyond the default form's bound
+      {100, 1000, 2, 2},   {100, 1000, 1, 1},
+  };
+  for (const Case& c : compact_cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "compact " << c.count << " x " << c.size << " on " << c.cores);
+    EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores, ImageData::kCompact),
+              c.workers);
+  }
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ using test_support::QuietView;
 using test_support::SeededRandom;
 
 struct Settings {
-  std::string count_text;  // as typed into Text1 and given to --count
-  std::string size_text;   // as typed into Text2 and given to --size
+  std::string count_text;  // as typed into Text1
+  std::string size_text;   // as typed into Text2
   bool carpet = false;
   int brightness = 0;
   int contrast = 100;
@@ -186,14 +186,17 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
   // The code the tool is given is the pattern the window drew the picture
   // with (an animation's wave index is 0 by then, which it also is for the
   // tool).
+  // The tool reads its numbers strictly: it is given the count and the size
+  // as the window read them from its fields ("37.9" is 37).
   const std::string code = FormatPatternCode(run.pattern_parameters());
   const Settings& s = c.settings;
-  std::vector<std::string> arguments = {"--count",      s.count_text,
-                                        "--size",       s.size_text,
-                                        "--brightness", std::to_string(s.brightness),
-                                        "--contrast",   std::to_string(s.contrast),
-                                        "--pattern",    code,
-                                        "--quiet"};
+  std::vector<std::string> arguments = {
+      "--count",      std::to_string(run.settings().picture_count),
+      "--size",       std::to_string(run.settings().picture_size),
+      "--brightness", std::to_string(s.brightness),
+      "--contrast",   std::to_string(s.contrast),
+      "--pattern",    code,
+      "--quiet"};
   if (s.carpet) arguments.push_back("--carpet");
   if (form == ImageData::kCompact) arguments.push_back("--compact");
   for (const std::string jobs : {"1", "2", ""}) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 #include "support/case_names.h"
 
 namespace zorella {
@@ -43,8 +43,7 @@ TEST_P(CheckRunInputTest, RefusesInOrderOrSettles) {
                                << MessageFor(std::get<RunProblem>(result)).text;
   EXPECT_EQ(settings->picture_count, c.picture_count);
   EXPECT_EQ(settings->picture_size, c.picture_size);
-  EXPECT_EQ(settings->size_high, c.picture_size / 256);
-  EXPECT_EQ(settings->size_low, c.picture_size % 256);
+  EXPECT_EQ(settings->geometry, PictureGeometry::Square(c.picture_size));
   EXPECT_EQ(settings->frame_delay, FrameDelay(c.picture_count));
 }
 
@@ -80,13 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"size 512", "3", "512", nullptr, 3, 512}),
     test_support::LabelName<CheckCase>);
 
-TEST(RunSettingsTest, SizeBytes) {
-  EXPECT_EQ(MakeRunSettings(1, 256).size_high, 1);
-  EXPECT_EQ(MakeRunSettings(1, 256).size_low, 0);
-  EXPECT_EQ(MakeRunSettings(1, 1000).size_high, 0x03);
-  EXPECT_EQ(MakeRunSettings(1, 1000).size_low, 0xE8);
-  EXPECT_EQ(MakeRunSettings(1, 10).size_high, 0);
-  EXPECT_EQ(MakeRunSettings(1, 10).size_low, 10);
+// The sides everything that makes the picture reads (the descriptors'
+// bytes of them are the picture's tests').
+TEST(RunSettingsTest, SquareSides) {
+  for (const int size : {10, 255, 256, 1000}) {
+    EXPECT_EQ(MakeRunSettings(1, size).geometry, PictureGeometry::Square(size)) << size;
+  }
 }
 
 TEST(FrameDelayTest, Table) {
@@ -99,12 +97,13 @@ TEST(FrameDelayTest, Table) {
 }
 
 TEST(RunMessagesTest, Texts) {
-  EXPECT_EQ(ExistingFileMessage("/home/u/Phone_3.GIF"),
+  EXPECT_EQ(MessageFor({RunProblemKind::kExistingFile, "/home/u/Phone_3.GIF", {}}),
             (RunMessage{"Ошибка", "В этой папке уже есть такой файл :\r\n/home/u/Phone_3.GIF."}));
-  EXPECT_EQ(StoppedMessage(),
+  EXPECT_EQ(MessageFor({RunProblemKind::kStopped, {}, {}}),
             (RunMessage{"Операция прервана", "Процесс был прерван.\r\nСохранение не произошло."}));
-  EXPECT_EQ(ClosedMessage(), (RunMessage{"Выход из программы",
-                                         "Процесс не был завершён.\r\nСохранение не произошло."}));
+  EXPECT_EQ(
+      MessageFor({RunProblemKind::kClosed, {}, {}}),
+      (RunMessage{"Выход из программы", "Процесс не был завершён.\r\nСохранение не произошло."}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "support/gif_decoder.h"
 #include "support/picture_frames.h"
 #include "support/random_doubles.h"
+#include "support/run_messages.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -29,11 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::ClosedMessage;
 using test_support::DecodeGifFile;
+using test_support::ExistingFileMessage;
 using test_support::FaultyFileSystem;
 using test_support::GifPicture;
+using test_support::OutputFailureMessage;
 using test_support::ReadBytes;
 using test_support::ScriptedRandom;
+using test_support::StoppedMessage;
 using test_support::TempFolder;
 using test_support::WriteText;
 
@@ -1017,16 +1023,42 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
                                                "Не хватает места на диске для файла :"}),
                          test_support::LabelName<WriteFailureCase>);
 
-TEST(OutputFailureMessageTest, NamesThePathAndTheCause) {
-  const RunMessage message =
-      OutputFailureMessage({FileSinkError::kDiskFull, 28}, "/media/card/Phone_3.GIF");
-  EXPECT_EQ(message.title, "Ошибка");
-  EXPECT_EQ(message.text.rfind("Не хватает места на диске для файла :\r\n/media/card/Phone_3.GIF."
-                               "\r\nСохранение не произошло.\r\n(",
-                               0),
-            0u)
-      << message.text;
-  EXPECT_NE(message.text.find("disk full"), std::string::npos);
+TEST(OutputFailureMessageTest, NamesThePathAndTheCauseInRussianOnly) {
+  // The common causes in Russian; any other is left out rather than given in
+  // the system's English.
+  struct Case {
+    FileSinkError error;
+    int system_error;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{FileSinkError::kDiskFull, ENOSPC,
+                "Не хватает места на диске для файла :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло.\r\n(на диске не осталось места)"},
+           Case{FileSinkError::kCreate, ENOENT,
+                "Не удалось создать файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло.\r\n(нет такого файла или папки)"},
+           Case{FileSinkError::kCreate, EACCES,
+                "Не удалось создать файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло.\r\n(нет прав доступа)"},
+           Case{FileSinkError::kCreate, EROFS,
+                "Не удалось создать файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло.\r\n(файловая система только для чтения)"},
+           Case{FileSinkError::kCreate, ENAMETOOLONG,
+                "Не удалось создать файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло.\r\n(слишком длинное имя)"},
+           Case{FileSinkError::kWrite, EIO,
+                "Не удалось записать файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло."},
+           Case{FileSinkError::kLink, 0,
+                "Не удалось сохранить файл :\r\n/media/card/Phone_3.GIF.\r\n"
+                "Сохранение не произошло."},
+       }) {
+    const RunMessage message =
+        OutputFailureMessage({c.error, c.system_error}, "/media/card/Phone_3.GIF");
+    EXPECT_EQ(message.title, "Ошибка");
+    EXPECT_EQ(message.text, c.text);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "generation/synthesis.h"
+#include "gif/compact_clear_points.h"
+#include "gif/compact_parse.h"
+#include "support/compact_trials.h"
 #include "support/gif_compact.h"
 #include "support/gif_stream.h"
 #include "support/picture_frames.h"
@@ -137,12 +141,13 @@ std::vector<Setting> Settings() {
   wide_clear_points.clear_horizon = 10000;
   CompactOptions greedy_clear_points = clear_points;
   greedy_clear_points.lookahead = 0;
+  // Clear points priced with the lookahead parse itself.
   CompactOptions thorough;
   thorough.clear_candidates = 16;
   thorough.clear_stride = 1;
-  thorough.trial_lookahead = true;
   thorough.lookahead = 8;
   thorough.lookahead_gain = 0;
+  thorough = test_support::WithLookaheadTrials(thorough);
   return {{"default", CompactOptions{}, true},
           {"greedy", greedy, true},
           {"lookahead_only", lookahead_only, true},
@@ -206,20 +211,63 @@ TEST_P(CompactFrameTest, SameBytesFromAUsedEncoder) {
   EXPECT_TRUE(Encode(frame, used) == once);
 }
 
-// Walks side by side are only faster: the bytes are those of the walks one
-// after the other.
-TEST_P(CompactFrameTest, SideBySideChangesNoByte) {
-  const Frame frame = GetParam().frame.make();
-  CompactLzwEncoder fast(GetParam().setting.options);
-  CompactOptions plain_options = GetParam().setting.options;
-  plain_options.side_by_side = false;
-  CompactLzwEncoder plain(plain_options);
-  EXPECT_TRUE(Encode(frame, fast) == Encode(frame, plain));
-}
-
 INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<CompactCase>& info) {
                            return info.param.setting.name + "_" + info.param.frame.name;
+                         });
+
+// Walks side by side are only faster: each walk of the parse finds the
+// string a walk alone finds, a string shortened along its prefixes is the
+// string of its first pixels, and two greedy counts stepped side by side
+// count what each counts alone. The table is the one a stream has made by
+// the end of the frame.
+class CompactParseTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(CompactParseTest, SideBySideFindsWhatOneAfterTheOtherFinds) {
+  const Frame frame = GetParam().make();
+  const std::uint8_t* const px = frame.pixels.data();
+  const std::size_t n = frame.pixels.size();
+  const std::uint8_t* const end = px + n;
+  compact::CodeTable table;
+  compact::Encode(table, CompactOptions{}, px, n, 0, n, compact::kNone, false, {});
+  const std::size_t last =
+      n > compact::kMaxStringLength + 1 ? n - compact::kMaxStringLength - 1 : 0;
+  const std::size_t stride = std::max<std::size_t>(1, last / 1500);
+  for (std::size_t b = 3; b < last; b += stride) {
+    compact::Found walks[compact::CodeTable::kWalks];
+    table.MatchSideBySide(px + b, compact::CodeTable::kWalks, walks);
+    for (int j = 0; j < compact::CodeTable::kWalks; ++j) {
+      int code = 0;
+      const std::size_t length = table.Match(px + b - j, end, &code);
+      ASSERT_EQ(walks[j].length, length) << "at " << b << " - " << j;
+      ASSERT_EQ(walks[j].code, code) << "at " << b << " - " << j;
+      for (std::size_t drop = 1; drop < std::min<std::size_t>(length, 4); ++drop) {
+        ASSERT_EQ(table.Shortened(code, drop), table.CodeOf(px + b - j, length - drop));
+      }
+    }
+  }
+  if (n < 4) return;
+  for (const std::size_t a : {std::size_t{0}, n / 3}) {
+    const std::size_t b = std::min(n - 2, a + 1 + n / 5);
+    const std::uint8_t* const stop = px + std::min(n, b + 30000);
+    compact::GreedyCount x;
+    compact::GreedyCount y;
+    compact::GreedyCount alone;
+    x.Start(px + a);
+    y.Start(px + b);
+    compact::GreedyCount::StepSideBySide(x, y, static_cast<std::size_t>(stop - (px + b + 1)));
+    alone.Start(px + a);
+    EXPECT_EQ(x.Finish(stop, end, compact::kNone), alone.Finish(stop, end, compact::kNone));
+    alone.Start(px + b);
+    EXPECT_EQ(y.Finish(stop, end, compact::kNone), alone.Finish(stop, end, compact::kNone));
+  }
+}
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Frames, CompactParseTest, ::testing::ValuesIn(FrameCases()),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                           return info.param.name;
                          });
 
 // Clearing when full or at chosen points.

@@ -57,8 +57,12 @@ after another option|zorella-gen --carpet --si|--size
 no such option|zorella-gen --colour|
 a number takes no completion|zorella-gen --count |
 a size takes no completion|zorella-gen --size 3|
+a size offers the screen|zorella-gen --size s|screen
+the formats|zorella-gen --format |gif png
 output offers files and folders|zorella-gen --output |phone.GIF pictures tune.mid
 output after an equals sign|zorella-gen --output=pi|pictures
 midi offers file names|zorella-gen --midi tu|tune.mid
+the tune offers its own options only|zorella-gen --midi tune.mid --|--help --instruments --json --print0 --version
+nothing after the end of the options|zorella-gen --carpet -- --|
 CASES
 exit $fail

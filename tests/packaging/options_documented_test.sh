@@ -7,12 +7,19 @@ gen=$1
 page=$2
 completion=$3
 
-# "  --count N   number of ..." : the option lines of the help text.
-help=$("$gen" --help | sed -n 's/^  \(--[a-z0-9][a-z0-9-]*\).*/\1/p')
-# The paragraph heads (.B/.BI after .TP) of the OPTIONS section.
+# "  --count N   number of ..." and "  -h, --help ..." : the long options of
+# the option lines of the help text.
+help=$("$gen" --help | sed -n 's/^  \(-[a-z], \)\{0,1\}\(--[a-z0-9][a-z0-9-]*\).*/\2/p')
+# The long options that head the paragraphs (.B/.BI/.BR after .TP) of the
+# OPTIONS section.
 manual=$(awk '
   /^\.SH / { in_options = ($2 == "OPTIONS") }
-  in_options && head && /^\.B/ { gsub(/\\-/, "-", $2); print $2 }
+  in_options && head && /^\.B/ {
+    for (i = 2; i <= NF; i++) {
+      gsub(/\\-/, "-", $i)
+      if ($i ~ /^--[a-z0-9]/) { print $i; break }
+    }
+  }
   { head = ($0 == ".TP") }' "$page")
 # The word list offered for "--".
 offered=$(sed -n '/local opts="/,/"/p' "$completion" | tr -s ' "\n' '\n' | grep '^--' || true)

@@ -271,6 +271,36 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, FileSinkTest,
                            return info.param == FileSinkTemporary::kAuto ? "Unnamed" : "Hidden";
                          });
 
+// What the machine's file system says an output path names, links
+// followed (a dangling link is an entry all the same).
+TEST(RealFileSystemTest, ExaminesWhatAPathNames) {
+  const TempFolder folder("examine-");
+  std::filesystem::create_directory(folder.path() / "folder");
+  std::filesystem::create_directory_symlink("folder", folder.path() / "to_folder");
+  WriteText(folder.path() / "file.txt", "a file");
+  std::filesystem::create_symlink("nowhere", folder.path() / "dangling");
+  std::filesystem::create_symlink("loop", folder.path() / "loop");
+  const struct {
+    const char* name;
+    PathState state;
+  } cases[] = {
+      {"folder", {PathState::kFolder}},
+      {"to_folder", {PathState::kFolder}},
+      {"file.txt", {PathState::kEntry}},
+      {"dangling", {PathState::kEntry}},
+      {"missing", {PathState::kAbsent}},
+      {"missing/x.gif", {PathState::kAbsent}},
+      {"file.txt/x.gif", {PathState::kUnusable, ENOTDIR}},
+      {"loop", {PathState::kUnusable, ELOOP}},
+  };
+  const RealFileSystem files;
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.Examine(folder.file(c.name)), c.state) << c.name;
+  }
+  EXPECT_EQ(files.Examine(folder.file(std::string(300, 'n'))),
+            (PathState{PathState::kUnusable, ENAMETOOLONG}));
+}
+
 TEST(FileSinkStatusTest, DescribesTheFailureAndTheSystemReason) {
   EXPECT_EQ((FileSinkStatus{FileSinkError::kDiskFull, ENOSPC}).Describe(),
             std::string("disk full: ") + std::strerror(ENOSPC));

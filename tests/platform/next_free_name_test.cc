@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,21 @@ TEST(NextFreeName, TriesCandidatesOneByOneFromOne) {
   EXPECT_EQ(proposal.number, 3);
   EXPECT_EQ(search.asked,
             (std::vector<std::string>{"/p/Phone_1.GIF", "/p/Phone_2.GIF", "/p/Phone_3.GIF"}));
+}
+
+// A folder run that lost a name at its final link goes on from the next
+// number, not from 1 again.
+TEST(NextFreeName, StartsFromTheNumberGiven) {
+  ScriptedFileSearch search;
+  search.present = {"/p/Phone_5.GIF", "/p/Phone_6.GIF"};
+  NameProposal proposal = NextFreeName("/p", search, 5);
+  EXPECT_EQ(proposal.number, 7);
+  EXPECT_EQ(proposal.path, "/p/Phone_7.GIF");
+  EXPECT_EQ(search.asked,
+            (std::vector<std::string>{"/p/Phone_5.GIF", "/p/Phone_6.GIF", "/p/Phone_7.GIF"}));
+  EXPECT_EQ(NextFreeName("/p", search, std::numeric_limits<int>::max()).number,
+            std::numeric_limits<int>::max())
+      << "the largest number ends the scan";
 }
 
 TEST(NextFreeName, FailingSearchEndsTheScan) {

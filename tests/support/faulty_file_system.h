@@ -2,12 +2,13 @@
 
 // A file system that fails on purpose, for the callers of the file system
 // seam (the window's run, zorella-gen): a full disk after so many bytes, a
-// folder that cannot take a file, an entry that appears at the target while
-// the stream is written. Everything it does not break goes to a real file
-// system underneath, so the files that survive are real files. A double of
-// the file system seam for the tests of its callers.
+// folder that cannot take a file, a path that cannot be examined, an entry
+// that appears at the target while the stream is written. Everything it does not break goes to a
+// real file system underneath, so the files that survive are real files. A double of the file
+// system seam for the tests of its callers.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +47,19 @@ class FaultyFileSystem final : public FileSystem {
   // target (at each name CommitTo tries), made by someone else.
   void TargetAppearsAtCommit(std::string text) { appearing_ = std::move(text); }
 
+  // Examining `path` fails with `error` (EACCES for a folder that may not
+  // be searched, say), as it does for a path the system cannot tell about.
+  void ExamineFails(const std::string& path, int error) { unusable_[path] = error; }
+
   EntryLookup Lookup(const std::string& path) const override {
     return hide_entries_ ? EntryLookup::kAbsent : real_.Lookup(path);
+  }
+
+  PathState Examine(const std::string& path) const override {
+    if (const auto it = unusable_.find(path); it != unusable_.end()) {
+      return {PathState::kUnusable, it->second};
+    }
+    return real_.Examine(path);
   }
 
   // A SafeFile over a real one, failing as set above.
@@ -67,6 +79,7 @@ class FaultyFileSystem final : public FileSystem {
   FileSinkStatus failure_;
   std::optional<FileSinkStatus> create_failure_;
   std::optional<std::string> appearing_;
+  std::map<std::string, int> unusable_;
 };
 
 }  // namespace zorella::test_support

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "generation/random_source.h"
+#include "platform/random_source.h"
 
 namespace zorella::test_support {
 

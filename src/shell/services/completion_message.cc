@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include "platform/next_free_name.h"
-#include "shared/window_texts.h"
 
 namespace zorella {
 

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "shell/services/message_box.h"
 
 namespace zorella {
+
+// The completion message (`got`): kCompletionTitle; kCompletionNameLine,
+// then the file name in double quotes; CR LF; kCompletionFolderLine, then
+// the folder.
+inline constexpr std::string_view kCompletionTitle = "Зорелла-1 - Ура!";
+inline constexpr std::string_view kCompletionNameLine = "Файл  готов!  Его  имя:   ";
+inline constexpr std::string_view kCompletionFolderLine = "Местонахождение:   ";
 
 struct CompletionMessage {
   std::string title;

@@ -8,7 +8,7 @@
 #include <QStringEncoder>
 
 #include "shared/project_info.h"
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
 
 namespace zorella {
 namespace {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <string_view>
 
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
@@ -10,6 +11,13 @@
 namespace zorella {
 
 inline constexpr char kPreviewPageName[] = "prosmotr.html";
+
+// The preview page: its title before the picture's path, and the box when
+// the page cannot be written (titled kExistingFileTitle): the first line,
+// then the page's path + ".", then the second line.
+inline constexpr std::string_view kPreviewTitle = "Просмотр фонового рисунка  ";
+inline constexpr std::string_view kPreviewFailedLine = "Не удалось записать страницу просмотра :";
+inline constexpr std::string_view kPreviewPictureKeptLine = "Файл картинки сохранён.";
 
 // The eight lines of the preview page for the picture at `target_path`, each
 // ended by CR LF, in Windows-1251. The path goes into the title (line 3) and

@@ -1,7 +1,9 @@
 #include "shell/services/qt_settings_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
@@ -24,15 +26,28 @@ QtSettingsStore::QtSettingsStore(const QString& root) : root_(root) {}
 
 QtSettingsStore::~QtSettingsStore() = default;
 
-QSettings& QtSettingsStore::SettingsFor(std::string_view application) const {
+QSettings* QtSettingsStore::SettingsFor(std::string_view application) const {
+  if (skipped_.find(application) != skipped_.end()) return nullptr;
   auto it = settings_.find(application);
   if (it == settings_.end()) {
     const QString name = ToQt(application);
+    const QString file_name = name + QLatin1Char('/') + name + QStringLiteral(".conf");
+#ifndef Q_OS_WIN
+    // QSettings reads its file as it is made: a file that is not a regular
+    // one (a pipe, a device) could hold it, and the program, for good. It is
+    // not read, and not replaced either.
+    const QFileInfo file(root_.isEmpty() ? QDir(QStandardPaths::writableLocation(
+                                                    QStandardPaths::GenericConfigLocation))
+                                               .filePath(file_name)
+                                         : QDir(root_).filePath(file_name));
+    if (file.exists() && !file.isFile()) {
+      skipped_.emplace(std::string(application), file.filePath());
+      return nullptr;
+    }
+#endif
     std::unique_ptr<QSettings> settings;
     if (!root_.isEmpty()) {
-      settings = std::make_unique<QSettings>(
-          QDir(root_).filePath(name + QLatin1Char('/') + name + QStringLiteral(".conf")),
-          QSettings::IniFormat);
+      settings = std::make_unique<QSettings>(QDir(root_).filePath(file_name), QSettings::IniFormat);
     } else {
       // The native format is the registry on Windows and an INI text file
       // <config folder>/<application>/<application>.conf elsewhere.
@@ -41,15 +56,15 @@ QSettings& QtSettingsStore::SettingsFor(std::string_view application) const {
     }
     it = settings_.emplace(std::string(application), std::move(settings)).first;
   }
-  return *it->second;
+  return it->second.get();
 }
 
 std::string QtSettingsStore::Read(std::string_view application, std::string_view section,
                                   std::string_view key, std::string_view default_value) const {
-  QSettings& settings = SettingsFor(application);
+  QSettings* settings = SettingsFor(application);
   const QString path = KeyPath(section, key);
-  if (!settings.contains(path)) return std::string(default_value);
-  const QVariant value = settings.value(path);
+  if (settings == nullptr || !settings->contains(path)) return std::string(default_value);
+  const QVariant value = settings->value(path);
   // A hand-edited INI line "a, b" comes back as a list; keep its text.
   if (value.typeId() == QMetaType::QStringList) {
     return value.toStringList().join(QStringLiteral(", ")).toStdString();
@@ -59,13 +74,15 @@ std::string QtSettingsStore::Read(std::string_view application, std::string_view
 
 void QtSettingsStore::Write(std::string_view application, std::string_view section,
                             std::string_view key, std::string_view value) {
-  QSettings& settings = SettingsFor(application);
-  settings.setValue(KeyPath(section, key), ToQt(value));
-  settings.sync();
+  QSettings* settings = SettingsFor(application);
+  if (settings == nullptr) return;
+  settings->setValue(KeyPath(section, key), ToQt(value));
+  settings->sync();
 }
 
 QString QtSettingsStore::Location(std::string_view application) const {
-  return SettingsFor(application).fileName();
+  if (const QSettings* settings = SettingsFor(application)) return settings->fileName();
+  return skipped_.find(application)->second;
 }
 
 }  // namespace zorella

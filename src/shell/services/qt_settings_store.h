@@ -21,7 +21,10 @@ namespace zorella {
 // <application>/<application>.conf under $XDG_CONFIG_HOME (default
 // ~/.config), so "tavrenol" lives in ~/.config/tavrenol/tavrenol.conf.
 // Every Write is flushed to the medium before it returns; a store that cannot
-// be written loses the value silently (the program carries on).
+// be written loses the value silently (the program carries on). A store
+// whose file exists but is not a regular file (a named pipe, a device) is
+// neither read nor written: every Read gives its default, as for a missing
+// file, and the file is left as it is.
 //
 // Threading: use from one thread (the user-interface thread).
 class QtSettingsStore final : public SettingsStore {
@@ -47,10 +50,13 @@ class QtSettingsStore final : public SettingsStore {
   QString Location(std::string_view application) const;
 
  private:
-  QSettings& SettingsFor(std::string_view application) const;
+  // The settings of `application`; null when its file is not a regular file.
+  QSettings* SettingsFor(std::string_view application) const;
 
   QString root_;  // empty: the user's own store
   mutable std::map<std::string, std::unique_ptr<QSettings>, std::less<>> settings_;
+  // The applications whose file is not a regular one, with its path.
+  mutable std::map<std::string, QString, std::less<>> skipped_;
 };
 
 }  // namespace zorella

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSessionManager>
 #include <QToolTip>
 #include <algorithm>
@@ -17,13 +18,13 @@
 #include "music/instrument_rotation.h"
 #include "shared/limits.h"
 #include "shared/project_info.h"
-#include "shared/window_texts.h"
 #include "shell/services/completion_message.h"
 #include "shell/services/preview_page.h"
 #include "shell/services/shell_programm.h"
 #include "shell/services/window_settings.h"
 #include "shell/window/caption_fit.h"
 #include "shell/window/progress_bitmap.h"
+#include "shell/window/window_texts.h"
 
 namespace zorella {
 namespace {
@@ -47,6 +48,20 @@ QFont SansSerif(double point_size) {
 
 // The frame of a picture box around its picture.
 constexpr int kPictureBorder = 2;
+
+// Command1's own colours: idle, and the blink that alternates with the
+// system's tooltip background during a run.
+constexpr QRgb kIdleButtonColour = qRgb(255, 255, 238);
+constexpr QRgb kBlinkButtonColour = qRgb(187, 255, 255);
+
+// Command4 on the program screen ("Выход"), in twips; the About screen
+// moves it ("Отмена").
+constexpr int kCommand4Left = 7200;
+constexpr int kCommand4Top = 2880;
+constexpr int kCommand4Width = 735;
+constexpr int kCommand4Height = 375;
+constexpr int kCommand4AboutLeft = 4560;
+constexpr int kCommand4AboutTop = 3360;
 
 // The remembered size at start-up when the size field holds no number a
 // single-precision value can hold: the size of a first start.
@@ -205,7 +220,12 @@ void MainWindow::BuildControls() {
   Label9 = Make<QLabel>("Label9", 1320, 3960, 2175, 255);
   // The run changes these texts up to 200 times: each change repaints the
   // label alone, not the window beneath it.
-  for (QLabel* label : {Label7, Label9}) label->setAutoFillBackground(true);
+  for (QLabel* label : {Label7, Label9}) {
+    label->setAutoFillBackground(true);
+    // Their place is fixed: a new text does not ask the window to lay out
+    // again (an event posted at every change of the percentage).
+    label->setFixedSize(label->size());
+  }
 
   Label4 = Make<QLabel>("Label4", 3840, 120, 1815, 255);
   Label4->setText(QStringLiteral("Место сохранения :"));
@@ -236,7 +256,8 @@ void MainWindow::BuildControls() {
   Command2->setText(QStringLiteral("Помощь"));
   Command3 = Make<QPushButton>("Command3", 6720, 240, 1215, 375);
   Command3->setText(QStringLiteral("О программе"));
-  Command4 = Make<QPushButton>("Command4", 7200, 2880, 735, 375);
+  Command4 =
+      Make<QPushButton>("Command4", kCommand4Left, kCommand4Top, kCommand4Width, kCommand4Height);
   Command4->setText(Q(kExitCaption));
   Command7 = Make<QPushButton>("Command7", 2520, 3360, 1815, 375);
   Command7->setText(QStringLiteral("Перейти к программе"));
@@ -370,7 +391,11 @@ void MainWindow::EndAtOnce() {
 
 void MainWindow::Command1_Click() {
   ++command1_presses_;
+  // Whatever happened since the last yield, the first one of this press
+  // looks at the window's events.
+  loop_watch_.Forget();
   run_->Command1_Click();
+  ReleaseRunDisplay();
   --command1_presses_;
   // The window closed while this press's run was on the stack, but the run
   // did not end the program (it had been stopped first, or was in one of its
@@ -444,7 +469,7 @@ void MainWindow::Command3_Click() {
   ClearSurface();
   ShowProgramScreen(false);
   Command4->setText(Q(kCancelCaption));
-  Command4->move(Px(4560), Px(3360));
+  Command4->move(Px(kCommand4AboutLeft), Px(kCommand4AboutTop));
   QCoreApplication::processEvents();
   // The user may have gone back to the program screen meanwhile; the about
   // text belongs only on the About screen.
@@ -459,7 +484,8 @@ void MainWindow::Command7_Click() {
   player_.CloseDevice();  // Timer3 runs on silently to the end of the tune
   ShowProgramScreen(true);
   Command4->setText(Q(kExitCaption));
-  Command4->setGeometry(Px(7200), Px(2880), Px(735), Command4->height());
+  Command4->setGeometry(Px(kCommand4Left), Px(kCommand4Top), Px(kCommand4Width),
+                        Command4->height());
 }
 
 void MainWindow::Command4_Click() { close(); }
@@ -562,13 +588,13 @@ void MainWindow::SetStartColour(StartButtonColour colour) {
   QColor background;
   switch (colour) {
     case StartButtonColour::kIdle:
-      background = QColor(kIdleButtonRgb.red, kIdleButtonRgb.green, kIdleButtonRgb.blue);
+      background = QColor(kIdleButtonColour);
       break;
     case StartButtonColour::kInfoBackground:
       background = QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
       break;
     case StartButtonColour::kBlink:
-      background = QColor(kBlinkButtonRgb.red, kBlinkButtonRgb.green, kBlinkButtonRgb.blue);
+      background = QColor(kBlinkButtonColour);
       break;
   }
   QPalette palette = Command1->palette();
@@ -585,6 +611,7 @@ void MainWindow::ShowOverallProgress(int step) {
 }
 
 void MainWindow::ShowProgress(PictureBox& bar, int& shown_step, int step) {
+  RunDisplayChanged();
   step = std::clamp(step, 0, kProgressSteps);
   // Only the blocks between the two steps are repainted.
   bar.ShowPicture(progress_pixmaps_[step],
@@ -592,8 +619,15 @@ void MainWindow::ShowProgress(PictureBox& bar, int& shown_step, int step) {
   shown_step = step;
 }
 
-void MainWindow::SetPercentText(std::string_view text) { Label7->setText(Q(text)); }
-void MainWindow::SetFrameText(std::string_view text) { Label9->setText(Q(text)); }
+void MainWindow::SetPercentText(std::string_view text) {
+  RunDisplayChanged();
+  Label7->setText(Q(text));
+}
+
+void MainWindow::SetFrameText(std::string_view text) {
+  RunDisplayChanged();
+  Label9->setText(Q(text));
+}
 void MainWindow::StartBlinkTimer() { timer1_.start(); }
 void MainWindow::StopBlinkTimer() { timer1_.stop(); }
 void MainWindow::RefreshFileList() { naming_->RefreshFileList(); }
@@ -602,19 +636,64 @@ int MainWindow::FileNumber() const { return naming_->file_number(); }
 void MainWindow::HideOverallProgress() { Picture2->hide(); }
 
 void MainWindow::WritePreviewPage(const std::string& target_path) {
+  ReleaseRunDisplay();
   zorella::WritePreviewPage(target_path, working_folder_, opener_, boxes_);
 }
 
 void MainWindow::ShowCompletion(int file_number) {
+  ReleaseRunDisplay();
   got(boxes_, file_number, naming_->output_folder(), run_->target_path());
 }
 
 void MainWindow::ShowProblem(const RunProblem& problem) {
+  ReleaseRunDisplay();
   const RunMessage message = MessageFor(problem);
   boxes_.Show(message.title, message.text, MessageIcon::kExclamation);
 }
 
-void MainWindow::Yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void MainWindow::Yield() {
+  ++yields_;
+  const EventLoopWatch::Clock::time_point now = EventLoopWatch::Clock::now();
+  // A pass once per frame of the screen, which paints the display if it
+  // changed, and one whenever events may be waiting.
+  const bool frame_due = now >= next_pass_;
+  if (!frame_due && !loop_watch_.MayHaveEvents(now)) return;
+  ++yield_passes_;
+  if (frame_due) {
+    if (run_display_changed_) ReleaseRunDisplay();
+    next_pass_ = now + FrameInterval();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  loop_watch_.Refresh();
+  HoldRunDisplay();
+}
+
+void MainWindow::HoldRunDisplay() {
+  if (run_display_held_) return;
+  run_display_held_ = true;
+  run_display_changed_ = false;
+  for (QWidget* control : std::initializer_list<QWidget*>{Picture1, Picture2, Label7, Label9}) {
+    control->setUpdatesEnabled(false);
+  }
+}
+
+void MainWindow::ReleaseRunDisplay() {
+  if (!run_display_held_) return;
+  run_display_held_ = false;
+  // Each control is repainted whole as it stands now.
+  for (QWidget* control : std::initializer_list<QWidget*>{Picture1, Picture2, Label7, Label9}) {
+    control->setUpdatesEnabled(true);
+  }
+}
+
+std::chrono::nanoseconds MainWindow::FrameInterval() const {
+  const QScreen* shown_on = screen();
+  const double rate = shown_on != nullptr ? shown_on->refreshRate() : 0;
+  // A screen that reports no rate (or a strange one) is taken as 60 Hz.
+  constexpr double kDefaultRate = 60;
+  const double hertz = rate >= 10 && rate <= 1000 ? rate : kDefaultRate;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hertz));
+}
 
 void MainWindow::EndProgram() { end_program_(); }
 

@@ -11,22 +11,25 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "generation/generation_run.h"
-#include "generation/random_source.h"
 #include "music/midi_port.h"
 #include "music/music_player.h"
 #include "music/song_table.h"
 #include "platform/file_search.h"
+#include "platform/random_source.h"
 #include "platform/settings_store.h"
 #include "shell/services/message_box.h"
 #include "shell/services/opener.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/screens.h"
+#include "shell/window/event_loop_watch.h"
 #include "shell/window/window_widgets.h"
 
 namespace zorella {
@@ -129,6 +132,10 @@ class MainWindow final : public QWidget, public RunView {
   GenerationRun& run() { return *run_; }
   // Twips to pixels at the screens' logical dpi.
   int Px(int twips) const;
+  // The run's yields so far (calls of Yield), and how many of them processed
+  // the window's events (the others found none waiting).
+  std::int64_t yields() const { return yields_; }
+  std::int64_t yield_passes() const { return yield_passes_; }
 
   // RunView.
   std::string PictureCountText() const override;
@@ -173,6 +180,16 @@ class MainWindow final : public QWidget, public RunView {
  private:
   // Shows progress step `step` in `bar`, which shows `shown_step`.
   void ShowProgress(PictureBox& bar, int& shown_step, int step);
+  // The run's display (the two bars, the percentage and the frame number)
+  // between the passes of its yields: each change is taken at once, but the
+  // display is painted only in a pass, at most once per frame of the screen.
+  // Released (painted again as it stands) before anything the run shows or
+  // waits for outside its yields, and when a press returns.
+  void HoldRunDisplay();
+  void ReleaseRunDisplay();
+  void RunDisplayChanged() { run_display_changed_ = true; }
+  // The time between two frames of the window's screen.
+  std::chrono::nanoseconds FrameInterval() const;
   template <typename Widget>
   Widget* Make(const char* name, int left, int top, int width, int height);
   void BuildControls();
@@ -256,6 +273,15 @@ class MainWindow final : public QWidget, public RunView {
   QPoint restored_pixels_;     // the same in pixels, where the window was put
   bool frame_placed_ = false;  // the framed window has been placed whole on a screen
   StartButtonColour start_colour_ = StartButtonColour::kIdle;
+
+  // The yield: it processes the window's events when the loop may have some
+  // waiting, and at least once per frame of the screen.
+  EventLoopWatch loop_watch_;
+  EventLoopWatch::Clock::time_point next_pass_{};
+  std::int64_t yields_ = 0;
+  std::int64_t yield_passes_ = 0;
+  bool run_display_held_ = false;
+  bool run_display_changed_ = false;
 };
 
 // The remembered size written as decimal text: whole numbers without a

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "generation/random_source.h"
 #include "music/background_midi_port.h"
 #include "platform/file_search.h"
+#include "platform/random_source.h"
 #include "shell/services/output_naming.h"
 #include "shell/services/qt_message_boxes.h"
 #include "shell/services/qt_opener.h"
@@ -62,6 +62,21 @@ std::unique_ptr<MidiPort> SystemMidiDevice() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
+  // From the first moment a signal ends the program: while it starts (the
+  // settings perhaps still being read from a file that does not answer) at
+  // once, storing nothing. Once the event loop runs it may come in the middle
+  // of a run or while a box waits for OK, deep in a nested event loop: the
+  // shut-down runs there and the process ends without unwinding what is on
+  // the stack.
+  MainWindow* running_window = nullptr;
+  BackgroundMidiPort* running_midi = nullptr;
+  ExitSignals exit_signals([&](int number) {
+    if (running_window != nullptr) running_window->EndAtOnce();
+    if (running_midi != nullptr) running_midi->Drain(BackgroundMidiPort::kFinishBound);
+    std::fflush(nullptr);
+    _exit(128 + number);
+  });
+
   auto display = std::make_unique<DisplayProbe>(WithQtOptions(argc, argv, ProcessEnvironment));
   if (!display->reachable()) {
     std::fprintf(stderr, "%s\n", kNoDisplayLine);
@@ -83,19 +98,6 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // The window decides when the program ends: a run interrupted by the
   // closing shows its message first.
   QApplication::setQuitOnLastWindowClosed(false);
-
-  // A signal may come in the middle of a run or while a box waits for OK,
-  // deep in a nested event loop: the shut-down runs there and the process
-  // ends without unwinding what is on the stack. A signal during the
-  // start-up waits in the pipe for the event loop, when the window exists.
-  MainWindow* running_window = nullptr;
-  BackgroundMidiPort* running_midi = nullptr;
-  ExitSignals exit_signals([&](int number) {
-    if (running_window != nullptr) running_window->EndAtOnce();
-    if (running_midi != nullptr) running_midi->Drain(BackgroundMidiPort::kFinishBound);
-    std::fflush(nullptr);
-    _exit(128 + number);
-  });
 
   QtSettingsStore user_settings;
   WindowBoxes window_boxes;
@@ -130,6 +132,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
 
   window.show();
   if (parts.started) parts.started(window);
+  exit_signals.DeliverToEventLoop();
   const int status = application.exec();
   running_window = nullptr;
   running_midi = nullptr;

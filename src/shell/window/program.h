@@ -30,10 +30,11 @@ struct ProgramParts {
 //   1, before Qt is started.
 // - HOME unset or empty: takes the home folder from the user database, so
 //   that the settings live in the user's own folder.
-// - SIGTERM, SIGHUP, SIGINT: the window's shut-down at once (EndAtOnce),
-//   nothing shown, the MIDI device given a moment to finish (at most
-//   BackgroundMidiPort::kFinishBound), then the process ends with status
-//   128 + the signal's number.
+// - SIGTERM, SIGHUP, SIGINT: the process ends with status 128 + the
+//   signal's number. While the program starts, before its event loop runs,
+//   at once and storing nothing; once it runs, after the window's shut-down
+//   (EndAtOnce), nothing shown, the MIDI device given a moment to finish (at
+//   most BackgroundMidiPort::kFinishBound).
 // - Otherwise returns 0 once the window has closed.
 int RunProgram(int argc, char** argv, const ProgramParts& parts = {});
 

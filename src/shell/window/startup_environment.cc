@@ -121,7 +121,7 @@ std::string UserHomeFolder(const EnvironmentReader& environment) {
 }
 
 WindowSystemChoices::WindowSystemChoices() {
-  for (const char* name : {"QT_NO_GLIB", "QT_XCB_NO_MITSHM"}) {
+  for (const char* name : {"QT_XCB_NO_MITSHM"}) {
     if (std::getenv(name) == nullptr && ::setenv(name, "1", 0) == 0) set_.push_back(name);
   }
 }

@@ -59,17 +59,14 @@ inline constexpr const char* kNoDisplayLine =
 // gives one.
 std::string UserHomeFolder(const EnvironmentReader& environment = ProcessEnvironment);
 
-// Two choices of the Qt application that make the run's per-row yield and
-// its repaints cheap, made before the application exists through the
-// variables Qt reads while it starts:
-// - Qt's own event dispatcher instead of GLib's (QT_NO_GLIB): processing
-//   the waiting events, the run's yield after every encoded row, costs
-//   about 0.3 us instead of 0.6 us, 30 ms of the largest run.
-// - On X11 the window's repaints go through the connection instead of
-//   shared memory (QT_XCB_NO_MITSHM): with shared memory Qt waits, before it
-//   paints again, until the server has taken the last picture; a run changes
-//   a progress picture or a label up to 3,500 times, and those waits doubled
-//   the largest run under X. The window is small, so little is sent.
+// A choice of the Qt application that makes the run's repaints cheap, made
+// before the application exists through a variable Qt reads while it starts:
+// on X11 the window's repaints go through the connection instead of shared
+// memory (QT_XCB_NO_MITSHM): with shared memory Qt waits, before it paints
+// again, until the server has taken the last picture. The window is small,
+// so little is sent. (The event dispatcher stays GLib's: the run's yield
+// reads that loop's sources to see cheaply whether anything is waiting,
+// EventLoopWatch.)
 // A variable the user has set stays as it is. The ones this object set are
 // removed again by Release() (or the destructor), so that programs the
 // window opens do not inherit them.

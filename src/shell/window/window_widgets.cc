@@ -170,8 +170,21 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent) {
   connect(&model_, &QAbstractItemModel::layoutChanged, this, follow);
   setModel(&model_);
   setHeaderHidden(true);
-  header()->setStretchLastSection(false);
+  // One column as wide as the list: it never scrolls sideways, and a name
+  // too long for the list alone is shortened at its end.
+  header()->setStretchLastSection(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
   setUniformRowHeights(true);
+  full_indentation_ = indentation();
+  // The rows shown change: the indentation is worked out again, once.
+  const auto hold = [this] { ScheduleHoldIndentation(); };
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, hold);
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, hold);
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, hold);
+  connect(&model_, &QAbstractItemModel::modelReset, this, hold);
+  connect(this, &QTreeView::expanded, this, hold);
+  connect(this, &QTreeView::collapsed, this, hold);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { CurrentChanged(current); });
   // Dragging the scroll bars is the user looking elsewhere.
@@ -215,29 +228,62 @@ void FolderTree::ShowPath() {
 void FolderTree::KeepCurrentInView() {
   const QModelIndex current = model_.index(QString::fromStdString(path_));
   if (!current.isValid()) return;
-  int depth = 0;
   for (QModelIndex parent = current.parent(); parent.isValid() && parent != rootIndex();
        parent = parent.parent()) {
     expand(parent);
-    ++depth;
   }
   if (currentIndex() != current) {
     const QSignalBlocker blocker(selectionModel());
     setCurrentIndex(current);
   }
-  // One column, as wide as the view or as the current folder's name at its
-  // depth needs.
-  const int needed =
-      (depth + (rootIsDecorated() ? 1 : 0)) * indentation() + sizeHintForIndex(current).width();
-  const int width = std::max(viewport()->width(), needed);
-  if (columnWidth(0) != width) setColumnWidth(0, width);
+  HoldIndentation();
   const QRect shown = visualRect(current);
   if (shown.top() < 0 || shown.bottom() >= viewport()->height() || shown.height() == 0) {
     scrollTo(current, QAbstractItemView::PositionAtCenter);
   }
-  // As much of the name as fits, from its icon on.
-  const int indent = needed - sizeHintForIndex(current).width();
-  horizontalScrollBar()->setValue(std::clamp(needed - viewport()->width(), 0, indent));
+  horizontalScrollBar()->setValue(0);
+}
+
+void FolderTree::ScheduleHoldIndentation() {
+  if (hold_scheduled_) return;
+  hold_scheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        hold_scheduled_ = false;
+        HoldIndentation();
+      },
+      Qt::QueuedConnection);
+}
+
+void FolderTree::HoldIndentation() {
+  // Every row shown: the root's folders and those of each expanded folder.
+  // A row at depth d (0 for the root's folders) starts d + 1 indentations
+  // in; its icon and name must fit beside them unless they alone are wider
+  // than the list.
+  const int room = viewport()->width();
+  int held = full_indentation_;
+  std::vector<std::pair<QModelIndex, int>> pending = {{rootIndex(), 0}};
+  while (!pending.empty()) {
+    const auto [parent, depth] = pending.back();
+    pending.pop_back();
+    const int rows = model_.rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+      const QModelIndex index = model_.index(row, 0, parent);
+      const int width = sizeHintForIndex(index).width();
+      if (width <= room) held = std::min(held, (room - width) / (depth + 1));
+      if (isExpanded(index)) pending.emplace_back(index, depth + 1);
+    }
+  }
+  held = std::max(held, 0);
+  if (indentation() != held) setIndentation(held);
+}
+
+void FolderTree::scrollContentsBy(int dx, int dy) {
+  QTreeView::scrollContentsBy(dx, dy);
+  // The focus frame is drawn on the view's own pixels: scrolled along with
+  // the rows it would stay behind as stray lines.
+  if (hasFocus()) viewport()->update();
 }
 
 void FolderTree::RowsAboutToGo(const QModelIndex& parent, int first, int last) {
@@ -269,7 +315,7 @@ void FolderTree::showEvent(QShowEvent* event) {
 
 void FolderTree::resizeEvent(QResizeEvent* event) {
   QTreeView::resizeEvent(event);
-  if (columnWidth(0) < viewport()->width()) setColumnWidth(0, viewport()->width());
+  ScheduleHoldIndentation();
 }
 
 bool FolderTree::viewportEvent(QEvent* event) {

@@ -100,10 +100,14 @@ class DriveCombo final : public QComboBox, public DriveList {
 // new path reports the change through `on_change`. Hidden folders are not
 // listed.
 //
-// The current folder is kept in view: expanded down to it and scrolled to it
-// (its name whole) whenever the program shows a path, and again as the
-// folders on its way are listed, until the user scrolls or clicks in the tree
-// himself. When the current folder (or a folder above it) disappears, the
+// The list scrolls up and down only: its one column is as wide as the list,
+// and the indentation of the levels is held (made smaller than the style's,
+// down to none) so that every folder shown fits its icon and whole name
+// beside its indentation; only a name that alone is wider than the list is
+// shortened, at its end. The current folder is kept in view: expanded down
+// to it and scrolled to it whenever the program shows a path, and again as
+// the folders on its way are listed, until the user scrolls or clicks in the
+// tree himself. When the current folder (or a folder above it) disappears, the
 // tree never takes the neighbour the view would move to: it shows the
 // nearest folder above that still exists and reports that change.
 class FolderTree final : public QTreeView, public FolderList {
@@ -127,12 +131,15 @@ class FolderTree final : public QTreeView, public FolderList {
   void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   void ShowPath();
+  // The indentation at which every row shown fits its name (see above).
+  void HoldIndentation();
+  void ScheduleHoldIndentation();
   void CurrentChanged(const QModelIndex& current);
-  // Expands down to the current folder, makes the column wide enough for its
-  // name and scrolls so that it is in view.
+  // Expands down to the current folder and scrolls so that it is in view.
   void KeepCurrentInView();
   // Rows about to go: is the current folder, or one above it, among them?
   void RowsAboutToGo(const QModelIndex& parent, int first, int last);
@@ -145,6 +152,8 @@ class FolderTree final : public QTreeView, public FolderList {
   bool follow_current_ = false;    // keep the current folder in view while listing
   bool current_going_ = false;     // the model is removing the current folder
   bool follow_scheduled_ = false;  // KeepCurrentInView is queued
+  bool hold_scheduled_ = false;    // HoldIndentation is queued
+  int full_indentation_ = 0;       // the style's indentation
 };
 
 // File1: the picture files of one folder (PictureFilesIn). Re-listing the

@@ -1,12 +1,18 @@
 #include "shell/services/window_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -505,6 +511,39 @@ TEST(QtSettingsStoreFile, AbsentKeysGiveTheDefaultAndTextsSurviveAsWritten) {
               text);
   }
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root.str()) + "/tavrenol/tavrenol.conf"));
+}
+
+// A named pipe where the file should be (as a hung network home would, it
+// never answers a read): the store is not read, gives the defaults, and
+// leaves the pipe as it is. A store still reading after ten seconds fails
+// the test, and is then let go by opening the pipe's other end.
+TEST(QtSettingsStoreFile, APipeInPlaceOfTheFileIsNeitherReadNorReplaced) {
+  for (const bool users_own : {true, false}) {
+    TempFolder root;
+    const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString folder = users_own ? config_home : QString::fromStdString(root.str());
+    ASSERT_TRUE(QDir().mkpath(folder + "/tavrenol"));
+    const QByteArray pipe_path = QFile::encodeName(folder + "/tavrenol/tavrenol.conf");
+    QFile::remove(QString::fromLocal8Bit(pipe_path));
+    ASSERT_EQ(mkfifo(pipe_path.constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+      std::unique_ptr<QtSettingsStore> store =
+          users_own ? std::make_unique<QtSettingsStore>()
+                    : std::make_unique<QtSettingsStore>(QString::fromStdString(root.str()));
+      std::string value = store->Read(kSettingsApplication, "tem1", "col", "<default>");
+      store->Write(kSettingsApplication, "tem1", "col", "5");
+      return value;
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the store is still reading the pipe";
+      close(open(pipe_path.constData(), O_WRONLY));
+    }
+    EXPECT_EQ(read.get(), "<default>");
+    struct stat after {};
+    ASSERT_EQ(stat(pipe_path.constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    unlink(pipe_path.constData());
+  }
 }
 
 TEST(QtScreens, ReportTheScreensOfTheApplication) {

@@ -1096,9 +1096,10 @@ void MainWindowTest::VanishedFolderJustBeforeStartIsRefusedAndNothingWritten() {
   Click(window, "Command1");
   QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
   QCOMPARE(rig.boxes.boxes[0].title, std::string("Ошибка"));
-  QVERIFY2(rig.boxes.boxes[0].text.rfind(
-               "Не удалось создать файл :\r\n" + Utf8(QDir(out).filePath("Phone_1.GIF")), 0) == 0,
-           rig.boxes.boxes[0].text.c_str());
+  // Wholly in the window's language, the system's reason included.
+  QCOMPARE(rig.boxes.boxes[0].text,
+           "Не удалось создать файл :\r\n" + Utf8(QDir(out).filePath("Phone_1.GIF")) +
+               ".\r\nСохранение не произошло.\r\n(нет такого файла или папки)");
   for (const char* folder : {"base", "base/aaa", "base/zzz"}) {
     QCOMPARE(QDir(drive.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList());
   }

@@ -8,8 +8,11 @@
 //   about, program, help, running, run returned   after the commands below
 // Commands: "about" (Command3), "program" (Command7), "help" (Command2), "start"
 // (Command1; "running" once the run yields), "close" (Command4).
+//   reading settings       (--hanging-store) the first read of the settings began
 // Options: --memory-store (the settings in memory, the user's store untouched),
-// --record-midi (a recording device instead of the system's), --real-boxes.
+// --record-midi (a recording device instead of the system's), --real-boxes,
+// --hanging-store (the user's store, whose first read never returns, as on a
+// home folder that does not answer).
 #include <unistd.h>
 
 #include <QApplication>
@@ -51,6 +54,28 @@ class SayingMidiDevice final : public MidiPort {
     Say(text);
   }
   void Close() override { Say("midi close"); }
+};
+
+// The user's own store, whose first read says so and then waits for good.
+class HangingStore final : public SettingsStore {
+ public:
+  std::string Read(std::string_view application, std::string_view section, std::string_view key,
+                   std::string_view default_value) const override {
+    if (!hung_) {
+      hung_ = true;
+      Say("reading settings");
+      for (;;) pause();
+    }
+    return store_.Read(application, section, key, default_value);
+  }
+  void Write(std::string_view application, std::string_view section, std::string_view key,
+             std::string_view value) override {
+    store_.Write(application, section, key, value);
+  }
+
+ private:
+  QtSettingsStore store_;
+  mutable bool hung_ = false;
 };
 
 // Says "shown" at the window's first exposure.
@@ -101,13 +126,15 @@ void Command(MainWindow& window, const std::string& command) {
 
 int main(int argc, char** argv) {
   using namespace zorella;
-  bool memory_store = false, record_midi = false, real_boxes = false, print_location = false;
+  bool memory_store = false, record_midi = false, real_boxes = false, print_location = false,
+       hanging_store = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     memory_store |= option == "--memory-store";
     record_midi |= option == "--record-midi";
     real_boxes |= option == "--real-boxes";
     print_location |= option == "--print-settings-location";
+    hanging_store |= option == "--hanging-store";
   }
   test_support::MemorySettingsStore memory;
   // Boxes say their title instead of waiting.
@@ -121,6 +148,11 @@ int main(int argc, char** argv) {
 
   ProgramParts parts;
   if (memory_store) parts.settings = &memory;
+  std::unique_ptr<HangingStore> hanging;
+  if (hanging_store) {
+    hanging = std::make_unique<HangingStore>();
+    parts.settings = hanging.get();
+  }
   if (!real_boxes) parts.boxes = &boxes;
   if (record_midi) parts.midi_device = [] { return std::make_unique<SayingMidiDevice>(); };
   parts.started = [&](MainWindow& window) {

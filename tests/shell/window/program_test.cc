@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,6 +316,28 @@ TEST(UserHomeFolderTest, TakesHomeWhenSetElseTheUserDatabase) {
   EXPECT_EQ(UserHomeFolder(with_home(std::nullopt)), user->pw_dir);
 }
 
+// ---------------------------------------------------------------- settings file
+
+// A named pipe in place of the settings file: the window starts with the
+// defaults, as without a file, and the pipe is left as it is at the end.
+TEST(SettingsFileTest, APipeInItsPlaceIsNotReadAndTheWindowStarts) {
+  const TempFolder scratch("zorella-program-");
+  const std::vector<std::string> environment =
+      Environment(scratch.path(), {"QT_QPA_PLATFORM=offscreen"});
+  const fs::path store = scratch.path() / "config" / "tavrenol" / "tavrenol.conf";
+  fs::create_directories(store.parent_path());
+  ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+  Program program({kProbe}, environment, scratch.path() / "error.txt");
+  const bool shown = program.WaitForLine("shown", 60s).has_value();
+  if (!shown) close(open(store.c_str(), O_WRONLY | O_NONBLOCK));  // lets a reader go
+  ASSERT_TRUE(shown) << "the window did not start";
+  program.Tell("close");
+  const std::optional<int> status = program.Wait(60s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(fs::is_fifo(store));
+}
+
 // ---------------------------------------------------------------- signals
 
 struct SignalCase {
@@ -404,6 +427,23 @@ TEST_P(SignalTest, DoesNotWaitForAnOpenBox) {
   ASSERT_TRUE(program_->WaitForLine("help", 60s));
   ASSERT_NO_FATAL_FAILURE(SignalAndExpectTheEnd());
   EXPECT_EQ(StoredValues(scratch_.path())["col"], "7");
+}
+
+// While the program starts, before its event loop runs: its settings being
+// read from a home folder that does not answer, the signal ends it at once,
+// and the store is left as it was.
+TEST_P(SignalTest, WhileTheSettingsAreReadEndsAtOnceStoringNothing) {
+  StoreSettings(scratch_.path(), output_);
+  const std::string stored_before =
+      Slurp(scratch_.path() / "config" / "tavrenol" / "tavrenol.conf");
+  program_.emplace(std::vector<std::string>{kProbe, "--hanging-store"},
+                   Environment(scratch_.path(), {"QT_QPA_PLATFORM=offscreen"}),
+                   scratch_.path() / "error.txt");
+  ASSERT_TRUE(program_->WaitForLine("reading settings", 60s))
+      << Slurp(scratch_.path() / "error.txt");
+  ASSERT_NO_FATAL_FAILURE(SignalAndExpectTheEnd());
+  EXPECT_FALSE(program_->WaitForLine("shown", 0ms));
+  EXPECT_EQ(Slurp(scratch_.path() / "config" / "tavrenol" / "tavrenol.conf"), stored_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,11 +29,13 @@
 
 #include "generation/palette.h"
 #include "generation/synthesis.h"
+#include "shared/limits.h"
 #include "shell/window/main_window.h"
 #include "shell/window/progress_bitmap.h"
 #include "support/case_names.h"
 #include "support/gif_decoder.h"
 #include "support/picture_frames.h"
+#include "support/run_messages.h"
 #include "support/window_rig.h"
 
 namespace zorella {
@@ -41,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::DecodeGifFile;
+using test_support::ExistingFileMessage;
 using test_support::GifPicture;
 using test_support::MemorySettingsStore;
 using test_support::ReadBytes;
@@ -584,6 +588,21 @@ TEST_F(WindowRunTest, PercentagesOfSizeHundred) {
   EXPECT_EQ(at_row[58], "57 %  готово");
   EXPECT_EQ(std::count(at_row.begin(), at_row.end(), "29 %  готово"), 0);
   EXPECT_EQ(at_row[100], "100 %  готово");
+}
+
+// The largest run yields to the window once after every encoded row, the
+// last row of the last frame included, and still writes the whole picture.
+TEST_F(WindowRunTest, TheLargestRunYieldsOncePerEncodedRow) {
+  SetText("Text1", std::to_string(kMaxPictureCount));
+  SetText("Text2", std::to_string(kMaxPictureSize));
+  const std::int64_t before = window_->yields();
+  PressStart();
+  EXPECT_EQ(window_->yields() - before, std::int64_t{kMaxPictureCount} * kMaxPictureSize);
+  EXPECT_EQ(boxes_.Titles(), std::vector<std::string>{"Зорелла-1 - Ура!"});
+  const GifPicture gif = DecodeGifFile(folder_.file("Phone_1.GIF"));
+  ASSERT_TRUE(gif.ok) << "giflib error " << gif.error;
+  EXPECT_EQ(gif.frames.size(), static_cast<std::size_t>(kMaxPictureCount));
+  EXPECT_EQ(gif.width, kMaxPictureSize);
 }
 
 // --- The end of a run: preview page or completion box -----------------------------------------

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "shell/window/progress_bitmap.h"
@@ -117,6 +118,43 @@ int StartFaceWrongPixels(const QImage& shot, MainWindow& window, const QColor& c
 
 QString Joined(const QStringList& misfits) { return misfits.join(QStringLiteral("; ")); }
 
+// The rows of `tree` that do not show their whole name (unless the name
+// alone is wider than the list), and the current row when it is not between
+// the list's top and bottom, as "name: why". Read from the view's visual
+// rectangles: a row's rectangle begins after its indentation.
+QStringList RowsWithoutTheirName(FolderTree& tree) {
+  QStringList misfits;
+  const QRect view = tree.viewport()->rect();
+  if (tree.horizontalScrollBar()->value() != 0) {
+    misfits << QStringLiteral("scrolled sideways by %1").arg(tree.horizontalScrollBar()->value());
+  }
+  const QModelIndex current = tree.currentIndex();
+  std::vector<QModelIndex> pending = {tree.rootIndex()};
+  while (!pending.empty()) {
+    const QModelIndex parent = pending.back();
+    pending.pop_back();
+    for (int row = 0; row < tree.model()->rowCount(parent); ++row) {
+      const QModelIndex index = tree.model()->index(row, 0, parent);
+      if (tree.isExpanded(index)) pending.push_back(index);
+      const QRect shown = tree.visualRect(index);
+      const int needed = tree.sizeHintForIndex(index).width();
+      const QString name = index.data().toString();
+      if (index == current && (shown.top() < view.top() || shown.bottom() > view.bottom())) {
+        misfits << name + QStringLiteral(": the current row is out of view");
+      }
+      if (shown.left() < view.left()) misfits << name + QStringLiteral(": starts left of the list");
+      if (needed <= view.width() && (shown.width() < needed || shown.right() > view.right())) {
+        misfits << QStringLiteral("%1: %2 px of %3 at %4")
+                       .arg(name)
+                       .arg(shown.width())
+                       .arg(needed)
+                       .arg(shown.left());
+      }
+    }
+  }
+  return misfits;
+}
+
 }  // namespace
 
 class WindowScreensTest : public QObject {
@@ -126,6 +164,7 @@ class WindowScreensTest : public QObject {
   void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
   void BothScreensOnTheServer();
   void RunAtFrameHundred();
+  void FolderListKeepsItsNames();
 };
 
 void WindowScreensTest::BothScreensOnTheServer() {
@@ -247,6 +286,58 @@ void WindowScreensTest::RunAtFrameHundred() {
   QVERIFY2(misfits.isEmpty(), qPrintable(Joined(misfits)));
   QCOMPARE(rig.boxes.boxes.size(), std::size_t{1});
   QCOMPARE(rig.boxes.boxes[0].title, std::string("Зорелла-1 - Ура!"));
+}
+
+// The output folder six levels down among siblings with long names: at the
+// start, after a click on a sibling and after the Down key, the folder list
+// is not scrolled sideways, and every row shown, the chosen one first, shows
+// its whole name (a name wider than the list alone excepted).
+void WindowScreensTest::FolderListKeepsItsNames() {
+  WindowRig rig;
+  UseTheServersScreens(rig);
+  const QDir drive(rig.folder.path());
+  QString deep = drive.path();
+  for (const char* level : {"Картинки", "Обои", "Телефон", "Фоны", "Новые", "out"}) {
+    for (const char* sibling : {"aлые паруса", "галерея картинок", "zz обои старые"}) {
+      QVERIFY(QDir(deep).mkpath(QString::fromUtf8(sibling)));
+    }
+    deep += QLatin1Char('/') + QString::fromUtf8(level);
+    QVERIFY(QDir().mkpath(deep));
+  }
+  // A name wider than the list by itself.
+  QVERIFY(QDir(QFileInfo(deep).path())
+              .mkpath(QStringLiteral("очень длинное имя папки, которое шире всего списка папок")));
+  rig.drive_roots = {"/", drive.path().toStdString()};
+  rig.Store("tem1", "put", deep.toStdString());
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* tree = window.findChild<FolderTree*>("Dir1");
+  const auto listed = [&] {
+    return tree->model()->rowCount(tree->currentIndex().parent()) == 5 &&
+           tree->currentIndex().data().toString() == QStringLiteral("out");
+  };
+  QTRY_VERIFY(listed());
+  QTRY_VERIFY2(RowsWithoutTheirName(*tree).isEmpty(),
+               qPrintable(Joined(RowsWithoutTheirName(*tree))));
+  QVERIFY(Photograph(window).save(ShotPath("folder-list-start.png")));
+
+  // A click on a sibling of the output folder.
+  const QModelIndex sibling = tree->model()->index(0, 0, tree->currentIndex().parent());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(sibling).center());
+  QTRY_COMPARE(tree->currentIndex(), sibling);
+  QTRY_VERIFY2(RowsWithoutTheirName(*tree).isEmpty(),
+               qPrintable(Joined(RowsWithoutTheirName(*tree))));
+  QVERIFY(Photograph(window).save(ShotPath("folder-list-click.png")));
+
+  QTest::keyClick(tree, Qt::Key_Down);
+  QTRY_VERIFY(tree->currentIndex() != sibling);
+  QTRY_VERIFY2(RowsWithoutTheirName(*tree).isEmpty(),
+               qPrintable(Joined(RowsWithoutTheirName(*tree))));
+  QVERIFY(Photograph(window).save(ShotPath("folder-list-down.png")));
+  QCOMPARE(window.naming().output_folder(),
+           QDir::cleanPath(static_cast<FolderModel*>(tree->model())->filePath(tree->currentIndex()))
+               .toStdString());
 }
 
 QTEST_MAIN(WindowScreensTest)

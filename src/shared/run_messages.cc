@@ -1,4 +1,7 @@
-#include "shared/window_texts.h"
+#include "shared/run_messages.h"
+
+#include <cerrno>
+#include <vector>
 
 namespace zorella {
 namespace {
@@ -23,12 +26,6 @@ std::string_view FileProblemLine(RunProblemKind kind) {
     default:
       return kCannotSaveLine;
   }
-}
-
-}  // namespace
-
-std::string WindowHelpText() {
-  return Joined(std::vector<std::string>(kHelpLines.begin(), kHelpLines.end()), "\r\n");
 }
 
 std::string_view ProblemTitle(const RunProblem& problem) {
@@ -69,20 +66,39 @@ std::vector<std::string> ProblemLines(const RunProblem& problem) {
     case RunProblemKind::kCannotSave:
       break;
   }
-  return {std::string(FileProblemLine(problem.kind)), problem.path + ".",
-          std::string(kNotSavedLine), "(" + problem.detail + ")"};
+  std::vector<std::string> lines = {std::string(FileProblemLine(problem.kind)), problem.path + ".",
+                                    std::string(kNotSavedLine)};
+  const std::string_view reason = SystemErrorReason(problem.system_error);
+  if (!reason.empty()) lines.push_back("(" + std::string(reason) + ")");
+  return lines;
+}
+
+}  // namespace
+
+std::string_view SystemErrorReason(int system_error) {
+  switch (system_error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "нет такого файла или папки";
+    case EACCES:
+    case EPERM:
+      return "нет прав доступа";
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "на диске не осталось места";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    default:
+      return {};
+  }
 }
 
 RunMessage MessageFor(const RunProblem& problem) {
   return RunMessage{std::string(ProblemTitle(problem)), Joined(ProblemLines(problem), "\r\n")};
 }
-
-RunMessage ExistingFileMessage(std::string_view path) {
-  return MessageFor({RunProblemKind::kExistingFile, std::string(path), {}});
-}
-
-RunMessage StoppedMessage() { return MessageFor({RunProblemKind::kStopped, {}, {}}); }
-
-RunMessage ClosedMessage() { return MessageFor({RunProblemKind::kClosed, {}, {}}); }
 
 }  // namespace zorella

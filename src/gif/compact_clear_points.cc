@@ -1,0 +1,197 @@
+#include "gif/compact_clear_points.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zorella::compact {
+namespace {
+
+// kBitsBefore[n]: the bits of the codes a fresh table writes before its next
+// code to add is n (kFirstFreeCode <= n <= kMaxCodes).
+constexpr auto kBitsBefore = [] {
+  std::array<std::uint32_t, gif::kMaxCodes + 1> sums{};
+  for (int n = gif::kFirstFreeCode; n < gif::kMaxCodes; ++n) {
+    sums[n + 1] = sums[n] + static_cast<std::uint32_t>(lzw::CodeWidthAt(n));
+  }
+  return sums;
+}();
+
+// A whole table's codes and the clear code after them.
+constexpr std::size_t kFullTableBits = kBitsBefore[gif::kMaxCodes] + gif::kMaxCodeWidth;
+
+}  // namespace
+
+std::size_t GreedyCount::bits() const { return clears_ * kFullTableBits + kBitsBefore[next_code_]; }
+
+void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  while (steps > 0) {
+    // No table fills before the last of these steps (one code a step at
+    // most), so the loop below never clears one.
+    const std::size_t n = std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
+                                    static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
+    StepBoth(a, b, n);
+    steps -= n;
+    for (GreedyCount* g : {&a, &b}) {
+      if (g->next_code_ == gif::kMaxCodes) {
+        ++g->clears_;
+        g->ClearTable();
+      }
+    }
+  }
+}
+
+void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  // The state in locals, so that the stores into the tables need not be
+  // read back.
+  struct Local {
+    std::uint16_t* next;
+    std::uint32_t* used_at;
+    std::uint32_t next_code;
+    std::uint32_t current;
+    const std::uint8_t* p;
+  };
+  auto load = [](GreedyCount& g) {
+    return Local{g.next_.data(), g.used_.data() + g.used_count_, g.next_code_, g.current_, g.p_};
+  };
+  auto keep = [](const Local& l, GreedyCount& g) {
+    g.used_count_ = static_cast<std::size_t>(l.used_at - g.used_.data());
+    g.next_code_ = l.next_code;
+    g.current_ = l.current;
+    g.p_ = l.p;
+  };
+  // One pixel: the entry is written whether the string was missing (the
+  // new code) or not (the code it holds).
+  auto step = [](Local& l) {
+    const std::uint32_t pixel = *l.p++;
+    const std::uint32_t i = Index(l.current, pixel);
+    const std::uint32_t found = l.next[i];
+    // Arithmetic rather than conditions, which the compiler would turn
+    // into a branch that fails on every code.
+    const std::uint32_t miss = found >> gif::kMaxCodeWidth;
+    const std::uint32_t mask = 0u - miss;
+    l.next[i] = static_cast<std::uint16_t>(found ^ ((found ^ l.next_code) & mask));
+    *l.used_at = i;
+    l.used_at += miss;
+    l.next_code += miss;
+    l.current = found & (gif::kMaxCodes - 1);
+  };
+  Local x = load(a);
+  Local y = load(b);
+  for (std::size_t k = 0; k < steps; ++k) {
+    step(x);
+    step(y);
+  }
+  keep(x, a);
+  keep(y, b);
+}
+
+Mark ClearPointSearch::Choose(const CompactOptions& options, std::span<const std::uint8_t> pixels,
+                              const Mark& full, const std::vector<Mark>& marks, std::size_t reach) {
+  options_ = &options;
+  pixels_ = pixels;
+  const std::size_t full_at = full.position;
+  horizon_ =
+      std::min(pixels.size(), full_at + reach + static_cast<std::size_t>(options.clear_horizon));
+  candidates_.clear();
+  for (const Mark& m : marks) {
+    if (m.position + reach >= full_at && m.position != full_at) candidates_.push_back(m);
+  }
+  const std::size_t n = candidates_.size();
+  tried_.assign(n, kNone);
+  centre_ = kNone;
+  {
+    // The full table itself, and the first candidate beside it.
+    std::size_t c[2];
+    Costs(&full, n > 0 ? &candidates_[0] : nullptr, kNone, c);
+    best_cost_ = c[0];
+    if (n > 0) tried_[0] = c[1];
+    Consider(0);
+  }
+  // Every stride-th candidate, two at a time; then halving the stride
+  // around the best so far.
+  std::size_t stride = static_cast<std::size_t>(std::max(1, options.clear_stride));
+  for (std::size_t i = stride; i < n; i += 2 * stride) {
+    TryTwo(i, i + stride);
+    Consider(i);
+    Consider(i + stride);
+  }
+  while (stride > 1 && centre_ != kNone) {
+    stride /= 2;
+    const std::size_t around = centre_;
+    const std::size_t below = around - std::min(around, stride);
+    TryTwo(below, around + stride);
+    Consider(below);
+    Consider(around + stride);
+  }
+  return centre_ == kNone ? full : candidates_[centre_];
+}
+
+void ClearPointSearch::TryTwo(std::size_t i, std::size_t j) {
+  const std::size_t n = candidates_.size();
+  const bool do_i = i < n && tried_[i] == kNone;
+  const bool do_j = j < n && j != i && tried_[j] == kNone;
+  std::size_t c[2];
+  Costs(do_i ? &candidates_[i] : nullptr, do_j ? &candidates_[j] : nullptr, best_cost_, c);
+  if (do_i) tried_[i] = c[0];
+  if (do_j) tried_[j] = c[1];
+}
+
+void ClearPointSearch::Consider(std::size_t k) {
+  if (k < candidates_.size() && tried_[k] < best_cost_) {
+    best_cost_ = tried_[k];
+    centre_ = k;
+  }
+}
+
+void ClearPointSearch::Costs(const Mark* a, const Mark* b, std::size_t bound, std::size_t out[2]) {
+  const std::uint8_t* const data = pixels_.data();
+  const std::uint8_t* const end = data + pixels_.size();
+  const Mark* const points[2] = {a, b};
+  bool counting[2] = {false, false};
+  std::size_t before[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const Mark* m = points[k];
+    if (m == nullptr) continue;
+    if (m->position >= pixels_.size()) {
+      out[k] = m->bits;
+      continue;
+    }
+    before[k] = m->bits + static_cast<std::size_t>(m->width);
+    out[k] = before[k];
+    if (before[k] > bound || m->position >= horizon_) continue;
+    if (options_->trial_bits) {
+      out[k] += options_->trial_bits(pixels_, m->position, horizon_);
+      continue;
+    }
+    if (counts_.empty()) counts_.resize(2);
+    counts_[k].Start(data + m->position);
+    counting[k] = true;
+  }
+  const std::uint8_t* const stop = data + horizon_;
+  auto limit = [&](int k) { return bound == kNone ? kNone : bound - before[k]; };
+  if (counting[0] && counting[1]) {
+    // Side by side while neither reaches the horizon, looking at the
+    // limits now and then.
+    constexpr std::size_t kChunk = 1024;
+    for (;;) {
+      const std::size_t left =
+          static_cast<std::size_t>(stop - std::max(counts_[0].position(), counts_[1].position()));
+      if (left == 0) break;
+      GreedyCount::StepSideBySide(counts_[0], counts_[1], std::min(left, kChunk));
+      bool over = false;
+      for (int k = 0; k < 2; ++k) {
+        if (counts_[k].bits() > limit(k)) {
+          out[k] += counts_[k].bits();
+          counting[k] = false;
+          over = true;
+        }
+      }
+      if (over) break;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (counting[k]) out[k] += counts_[k].Finish(stop, end, limit(k));
+  }
+}
+
+}  // namespace zorella::compact

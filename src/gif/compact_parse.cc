@@ -1,0 +1,155 @@
+#include "gif/compact_parse.h"
+
+#include <algorithm>
+
+namespace zorella::compact {
+
+void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
+  static_assert(kWalks == 4);
+  const std::uint16_t* const next = next_.data();
+  // Each walk goes on past its first miss (from the pixel that missed, as
+  // the entry says) until all have missed; `found` keeps its code before
+  // the first miss, the string it found. The walks step without a branch
+  // on what they find, and the code each step waits for is the entry's low
+  // bits. Walks past `walks` start stopped (from b[0]; what they read
+  // does not matter).
+  std::uint32_t c[kWalks];
+  std::uint32_t found[kWalks];
+  bool stop[kWalks];
+  for (int j = 0; j < kWalks; ++j) {
+    stop[j] = j >= walks;
+    c[j] = b[stop[j] ? 0 : -j] & lzw::kPixelMask;
+    found[j] = c[j];
+  }
+  auto step = [next](const std::uint8_t* q, std::uint32_t& code, std::uint32_t& kept,
+                     bool& stopped) {
+    const std::uint32_t n = next[lzw::TableIndex(code, *q)];
+    kept = stopped ? kept : code;
+    stopped |= n >= lzw::kMissFlag;
+    code = n & (gif::kMaxCodes - 1);
+  };
+  std::uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  std::uint32_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
+  bool s0 = stop[0], s1 = stop[1], s2 = stop[2], s3 = stop[3];
+  for (const std::uint8_t* q = b + 1; !(s0 && s1 && s2 && s3); ++q) {
+    step(q, c0, f0, s0);
+    step(q - 1, c1, f1, s1);
+    step(q - 2, c2, f2, s2);
+    step(q - 3, c3, f3, s3);
+  }
+  const std::uint32_t all[kWalks] = {f0, f1, f2, f3};
+  for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
+}
+
+// The next code at p: the longest string, unless a shorter one lets the
+// code after it reach further (one-step lookahead, "flexible parsing").
+// `known` is the longest string at p as the table stood before the last
+// code was added, or nothing. Returns the string taken, and in *after the
+// longest string at its end with the table as it stands now (or nothing).
+Found ChooseString(const CodeTable& table, const CompactOptions& options, const std::uint8_t* p,
+                   const std::uint8_t* end, Found known, Found* after) {
+  Found longest = known;
+  // The table has grown by at most one string since: only the end can reach further.
+  longest.length = known.length > 0 ? table.Extend(p, end, known.length, &longest.code)
+                                    : table.Match(p, end, &longest.code);
+  *after = Found{};
+  if (options.lookahead <= 0 || longest.length < 2 || p + longest.length >= end) return longest;
+  const std::size_t gain = table.full() ? 0 : static_cast<std::size_t>(options.lookahead_gain);
+  const std::size_t extra =
+      std::min(static_cast<std::size_t>(options.lookahead), longest.length - 1);
+  const bool far_from_end = static_cast<std::size_t>(end - (p + longest.length)) > kMaxStringLength;
+  if (extra < CodeTable::kWalks && far_from_end) {
+    // The same choice as below, from the walks side by side.
+    Found reached[CodeTable::kWalks];
+    table.MatchSideBySide(p + longest.length, static_cast<int>(extra) + 1, reached);
+    std::size_t best = longest.length + reached[0].length;
+    std::size_t take = longest.length;
+    *after = reached[0];
+    for (std::size_t j = 1; j <= extra; ++j) {
+      const std::size_t reach = longest.length - j + reached[j].length;
+      if (reach > best + gain) {
+        best = reach;
+        take = longest.length - j;
+        *after = reached[j];
+      }
+    }
+    if (take == longest.length) return longest;
+    return Found{take, table.Shortened(longest.code, longest.length - take)};
+  }
+  // Near the end of the frame, or with more candidates than walks side by
+  // side: one walk after the other.
+  Found next;
+  next.length = table.Match(p + longest.length, end, &next.code);
+  std::size_t best = longest.length + next.length;
+  std::size_t take = longest.length;
+  *after = next;
+  const std::size_t shortest = longest.length > static_cast<std::size_t>(options.lookahead)
+                                   ? longest.length - options.lookahead
+                                   : 1;
+  for (std::size_t length = longest.length - 1; length >= shortest; --length) {
+    next.length = table.Match(p + length, end, &next.code);
+    const std::size_t reach = length + next.length;
+    if (reach > best + gain) {
+      best = reach;
+      take = length;
+      *after = next;
+    }
+  }
+  if (take == longest.length) return longest;
+  return Found{take, table.CodeOf(p, take)};
+}
+
+Run Encode(CodeTable& table, const CompactOptions& options, const std::uint8_t* pixels,
+           std::size_t count, std::size_t from, std::size_t stop, std::size_t past_full,
+           bool clear_when_full, const RunRecord& record, std::size_t limit) {
+  table.Reset();
+  Run run;
+  run.full.position = kNone;
+  const std::uint8_t* const end = pixels + count;
+  std::size_t p = from;
+  std::size_t next_mark =
+      record.marks != nullptr ? (from / record.mark_step + 1) * record.mark_step : kNone;
+  std::size_t codes = 0;
+  Found known;
+  std::size_t next_keep = 0;
+  const std::size_t keep_count = record.keep_up != nullptr ? record.keep_up->size() : 0;
+  while (p < stop && p < count && run.bits <= limit) {
+    if (next_keep < keep_count && p >= (*record.keep_up)[next_keep].position) {
+      const std::size_t theirs = (*record.keep_up)[next_keep++].bits;
+      if (run.bits > theirs + theirs / 8) break;
+    }
+    Found after;
+    const Found taken = ChooseString(table, options, pixels + p, end, known, &after);
+    const int code = taken.code;
+    const std::size_t length = taken.length;
+    const int width = table.width();
+    run.bits += static_cast<std::size_t>(width);
+    if (record.codes != nullptr) {
+      record.codes->push_back(static_cast<std::uint32_t>(code) | static_cast<std::uint32_t>(width)
+                                                                     << 16);
+    }
+    ++codes;
+    const bool was_full = table.full();
+    p += length;
+    table.Advance(code, p < count ? pixels + p : nullptr);
+    known = after;
+    if (!was_full && table.full()) {
+      if (clear_when_full && p < count) {
+        run.bits += static_cast<std::size_t>(table.width());
+        table.Reset();
+        known = Found{};
+      } else if (run.full.position == kNone) {
+        run.full = Mark{p, run.bits, codes, table.width()};
+        if (past_full != kNone) stop = std::min(stop, p + past_full);
+      }
+    }
+    if (p >= next_mark) {
+      record.marks->push_back(Mark{p, run.bits, codes, table.width()});
+      next_mark = (p / record.mark_step + 1) * record.mark_step;
+    }
+  }
+  run.end = p;
+  return run;
+}
+
+}  // namespace zorella::compact
