@@ -26,7 +26,7 @@ TEST_PACKAGES="
   libgif-dev giflib-tools gifsicle python3 python3-pil pngcheck
   sway
   clang libclang-rt-14-dev clang-format-14
-  xvfb xauth xdotool openbox x11-xserver-utils weston
+  xvfb xauth xdotool x11-utils openbox x11-xserver-utils weston
   at-spi2-core python3-pyatspi dbus
   jackd2 fluidsynth timgm6mb-soundfont sox
   chromium

@@ -21,13 +21,11 @@ using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 // `jobs` worker threads: each worker makes whole frames
 // (PictureWriter::WriteFrame) into a buffer of its own with a PictureWriter
 // of its own, and the calling thread's writer appends the frames to `sink`
-// strictly in order (AppendFrame). At
-// most 2 x jobs frames are in flight (being made or waiting for their turn),
-// which bounds the memory to a pixel field, an encoder and two frame buffers
-// per worker (about 3.5 MiB for 1000 x 1000, 200 MiB for 8192 x 8192),
-// whatever the number of frames, while letting a worker run ahead of a slow
-// frame. With jobs 1 (or a single frame) no thread is started and the
-// picture is written by WritePicture on the calling thread.
+// strictly in order (AppendFrame). At most 2 x jobs frames are in flight
+// (being made or waiting for their turn), which bounds the memory to a pixel
+// field, an encoder's tables and two frame buffers per worker, whatever the
+// number of frames, while letting a worker run ahead of a slow frame. With jobs 1 (or a single
+// frame) no thread is started and the picture is written by WritePicture on the calling thread.
 //
 // Returns true when the picture is complete; false when `progress` asked to
 // stop, in which case `sink` holds an incomplete stream for the caller to

@@ -1,5 +1,6 @@
-// zorella-gen --compact: the frames of the default file in a smaller one,
-// the same for any number of workers.
+// zorella-gen --compact: the frames of the default file in a smaller one.
+// (The same bytes for any number of workers, and again from the printed
+// code, in either form: gen_process_test.cc.)
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ class GenCompactTest : public ::testing::TestWithParam<CompactCase> {
 TEST_P(GenCompactTest, GiflibReadsTheDefaultFilesFrames) {
   const CompactCase& c = GetParam();
   std::string printed;
-  const Bytes normal = Make(c, c.code, {"--jobs", "1"});
+  std::string normal_printed;
+  const Bytes normal = Make(c, c.code, {"--jobs", "1"}, &normal_printed);
   const Bytes compact = Make(c, c.code, {"--compact"}, &printed);
 
   const test_support::GifPicture a = test_support::DecodeGif(normal);
@@ -77,13 +79,7 @@ TEST_P(GenCompactTest, GiflibReadsTheDefaultFilesFrames) {
       << "the stream head";
   EXPECT_EQ(compact.back(), 0x3B);
   EXPECT_LT(compact.size(), normal.size());
-
-  // The same bytes for any number of workers, and the printed code makes
-  // the same file again.
-  for (const char* jobs : {"1", "2", "5"}) {
-    EXPECT_EQ(Make(c, c.code, {"--compact", "--jobs", jobs}), compact) << "--jobs " << jobs;
-  }
-  EXPECT_EQ(Make(c, printed, {"--compact", "--jobs", "3"}), compact) << "the printed code";
+  EXPECT_EQ(printed, normal_printed) << "the code printed is the same in either form";
 }
 
 INSTANTIATE_TEST_SUITE_P(

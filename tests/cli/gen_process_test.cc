@@ -369,12 +369,15 @@ TEST_F(GenTest, TheDefaultOutputIsTheCurrentFolder) {
 
 // --- Reproducible pictures -----------------------------------------------------
 
+// In either form of the image data.
 TEST_F(GenTest, ThePrintedPatternCodeMakesTheSameFileAgain) {
   const std::vector<std::vector<std::string>> settings = {
       {"--count", "1", "--size", "120"},
       {"--count", "5", "--size", "64", "--carpet"},
       {"--count", "2", "--size", "33", "--brightness", "-40", "--contrast", "150"},
       {"--mobile", "--carpet", "--brightness", "100", "--contrast", "9"},
+      {"--count", "10", "--size", "300", "--carpet", "--compact"},
+      {"--mobile", "--carpet", "--brightness", "100", "--compact"},
   };
   for (const auto& arguments : settings) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -443,12 +446,20 @@ TEST_F(GenTest, AnAnimationPrintsTheCodeAsItLeavesItAndRepeatsTheWindowsWay) {
 
 // --- The bytes do not depend on the number of threads ---------------------------
 
+// In either form of the image data.
 TEST_F(GenTest, AnyNumberOfJobsWritesTheBytesOfOneThread) {
   const std::vector<std::vector<std::string>> pictures = {
       {"--count", "7", "--size", "150", "--pattern", "3,1,2,58,0,1,2"},
       {"--count", "12", "--size", "97", "--carpet", "--pattern", "0,3,1,20,0,2,0"},
       {"--count", "1", "--size", "400", "--carpet", "--pattern", "2,2,0,30,2,1,1"},
       {"--count", "100", "--size", "20", "--brightness", "30", "--pattern", "1,0,3,5,1,2,2"},
+      {"--count", "7", "--size", "150", "--pattern", "3,1,2,58,0,1,2", "--compact"},
+      {"--count", "12", "--size", "97", "--carpet", "--pattern", "0,3,1,20,0,2,0", "--compact"},
+      {"--count", "100", "--size", "64", "--contrast", "9", "--pattern", "0,1,2,7,1,1,2",
+       "--compact"},
+      // Frames that fill the code table many times over.
+      {"--count", "3", "--size", "1000", "--carpet", "--pattern", "1,0,2,17,0,2,1", "--compact"},
+      {"--size", "1920x1080", "--carpet", "--pattern", "3,0,1,33,2,1,2", "--compact"},
   };
   for (const auto& arguments : pictures) {
     SCOPED_TRACE(::testing::PrintToString(arguments));

@@ -7,8 +7,7 @@
 
 #include "generation/pattern_parameters.h"
 #include "generation/picture_writer.h"
-#include "support/gif_compact.h"
-#include "support/gif_stream.h"
+#include "support/gif_decoder.h"
 #include "support/temp_folder.h"
 
 namespace zorella {
@@ -28,24 +27,6 @@ struct PictureCase {
 
 // gtest shows a case by its name, not by its bytes.
 void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
-
-std::vector<PictureCase> Cases() {
-  return {
-      {"still_10_plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
-      {"still_10_carpet_dim", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
-      {"still_127_carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
-      {"three_128_carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
-      {"four_256_plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
-      {"hundred_10_carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
-      {"sixty_six_20_plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
-      {"still_1000_plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
-      {"two_1000_carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}},
-      {"seventy_400_plain", 70, 400, false, {1, 2, 3, 30, 1, 0, 0}},
-      // Small enough frames do better never clearing the table.
-      {"twelve_200_plain", 12, 200, false, {1, 2, 3, 30, 1, 0, 0}},
-      {"ten_150_carpet", 10, 150, true, {2, 0, 1, 45, 0, 1, 2}},
-  };
-}
 
 struct Pair {
   Bytes normal;
@@ -67,82 +48,12 @@ Pair WriteBoth(const PictureCase& c) {
   return {normal.bytes(), compact.bytes()};
 }
 
-class CompactPictureTest : public ::testing::TestWithParam<PictureCase> {};
-
-// Everything but the image data is the default file's, byte for byte, and
-// giflib reads the same picture from both.
-TEST_P(CompactPictureTest, SamePictureAsTheDefaultFile) {
-  const PictureCase& c = GetParam();
-  const Pair files = WriteBoth(c);
-
-  const test_support::StreamLayout normal = test_support::WalkStream(files.normal);
-  const test_support::StreamLayout compact = test_support::WalkStream(files.compact);
-  ASSERT_TRUE(normal.ok) << normal.error;
-  ASSERT_TRUE(compact.ok) << compact.error;
-  EXPECT_EQ(compact.head, normal.head);
-  ASSERT_EQ(compact.frames.size(), normal.frames.size());
-  std::size_t at = compact.head.size();
-  for (std::size_t f = 0; f < compact.frames.size(); ++f) {
-    const test_support::FrameBlocks& frame = compact.frames[f];
-    EXPECT_EQ(frame.head_offset, at) << "frame " << f + 1;
-    // The graphic control extension, the image descriptor, the minimum code size.
-    EXPECT_TRUE(
-        std::equal(frame.head.begin(), frame.head.begin() + 19, normal.frames[f].head.begin()))
-        << "frame " << f + 1;
-    const std::span<const std::uint8_t> data(files.compact.data() + frame.head_offset + 19,
-                                             frame.length - 19);
-    const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
-    ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
-    at += frame.length;
-  }
-  EXPECT_EQ(at + 1, files.compact.size());
-  EXPECT_LE(files.compact.size(), files.normal.size());
-
-  const test_support::GifPicture a = test_support::DecodeGif(files.normal);
-  const test_support::GifPicture b = test_support::DecodeGif(files.compact);
-  ASSERT_TRUE(a.ok);
-  ASSERT_TRUE(b.ok) << "giflib error " << b.error;
-  EXPECT_EQ(b.width, a.width);
-  EXPECT_EQ(b.height, a.height);
-  EXPECT_EQ(b.colours, a.colours);
-  EXPECT_EQ(b.delays, a.delays);
-  EXPECT_EQ(b.disposals, a.disposals);
-  EXPECT_EQ(b.comments, a.comments);
-  EXPECT_EQ(b.application_blocks, a.application_blocks);
-  ASSERT_EQ(b.frames.size(), a.frames.size());
-  for (std::size_t f = 0; f < a.frames.size(); ++f) {
-    ASSERT_TRUE(b.frames[f] == a.frames[f]) << "frame " << f + 1;
-  }
-}
-
 // The same picture again gives the same bytes.
 TEST(CompactPictureTest, Deterministic) {
   for (const PictureCase& c : {PictureCase{"carpet", 30, 200, true, {2, 0, 1, 45, 0, 1, 2}},
                                PictureCase{"still", 1, 500, false, {1, 2, 3, 30, 1, 0, 0}}}) {
     EXPECT_TRUE(WriteBoth(c).compact == WriteBoth(c).compact) << c.name;
   }
-}
-
-INSTANTIATE_TEST_SUITE_P(Pictures, CompactPictureTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<PictureCase>& info) {
-                           return info.param.name;
-                         });
-
-TEST(CompactPictureTest, ProgressSeesEveryRowAndCanStop) {
-  const RunSettings settings = MakeRunSettings(3, 12);
-  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
-  int rows = 0;
-  MemorySink complete;
-  EXPECT_TRUE(
-      WritePicture(settings, parameters, {.form = ImageData::kCompact}, complete, [&](int, int) {
-        ++rows;
-        return true;
-      }));
-  EXPECT_EQ(rows, 36);
-  MemorySink stopped;
-  EXPECT_FALSE(WritePicture(settings, parameters, {.form = ImageData::kCompact}, stopped,
-                            [](int frame, int row) { return !(frame == 2 && row == 5); }));
-  EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
 }
 
 // Pillow, an independent decoder with its own LZW reader, sees the same

@@ -1,11 +1,17 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <tuple>
+
 #include "generation/palette.h"
 #include "generation/picture_writer.h"
 #include "gif/comment.h"
 #include "gif/stream_writer.h"
 #include "support/case_names.h"
+#include "support/gif_compact.h"
 #include "support/gif_stream.h"
 #include "support/reference_synthesis.h"
 
@@ -32,18 +38,22 @@ std::ostream& operator<<(std::ostream& out, const PictureRun& run) {
              << (run.carpet ? " carpet " : " plain ") << FormatPatternCode(run.parameters);
 }
 
-class PictureTest : public ::testing::TestWithParam<PictureRun> {};
+class PictureTest : public ::testing::TestWithParam<std::tuple<PictureRun, ImageData>> {};
 
-// Writes a whole picture to memory and reads it back three ways: block by
-// block, with our own code-stream decoder, and with giflib.
+// Writes a whole picture to memory, in either form of the image data, and
+// reads it back three ways: block by block, with our own code-stream
+// decoder, and with giflib. A compact picture is the default one but for
+// the image data, and no larger.
 TEST_P(PictureTest, DecodesToThePixelFields) {
-  const PictureRun& run = GetParam();
+  const PictureRun& run = std::get<0>(GetParam());
+  const ImageData form = std::get<1>(GetParam());
+  const bool compact = form == ImageData::kCompact;
   const PictureGeometry geometry = run.geometry();
   const RunSettings settings = MakeRunSettings(run.count, geometry);
   PatternParameters parameters = run.parameters;
   MemorySink sink;
   ASSERT_TRUE(WritePicture(settings, parameters,
-                           PictureOptions{run.carpet, run.brightness, run.contrast}, sink));
+                           PictureOptions{run.carpet, run.brightness, run.contrast, form}, sink));
   const Bytes& stream = sink.bytes();
   if (run.count > 1) {
     EXPECT_EQ(parameters.WaveIndex, 0);
@@ -68,7 +78,23 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   for (int f = 0; f < run.count; ++f) {
     const test_support::FrameBlocks& frame = layout.frames[f];
     MemorySink frame_head;
-    WriteFrameHead(geometry.width, geometry.height, settings.frame_delay, frame_head);
+    WriteFrameHead(geometry.width, geometry.height, settings.frame_delay, frame_head,
+                   compact ? FirstSubBlock::kInData : FirstSubBlock::kInHead);
+    if (compact) {
+      // The head up to the minimum code size, then sub-blocks of their own
+      // sizes.
+      EXPECT_TRUE(
+          std::equal(frame_head.bytes().begin(), frame_head.bytes().end(), frame.head.begin()))
+          << "frame " << f + 1;
+      EXPECT_EQ(frame.head_offset, length - 1) << "frame " << f + 1;
+      const std::span<const std::uint8_t> data(stream.data() + frame.head_offset + 19,
+                                               frame.length - 19);
+      const test_support::CompactDecoded decoded = test_support::DecodeCompactData(data);
+      ASSERT_TRUE(decoded.ok) << "frame " << f + 1 << ": " << decoded.error;
+      ASSERT_EQ(decoded.pixels, expected[f]) << "frame " << f + 1;
+      length += frame.length;
+      continue;
+    }
     EXPECT_EQ(frame.head, frame_head.bytes()) << "frame " << f + 1;
     for (int size : frame.sizes) ASSERT_EQ(size, 254) << "frame " << f + 1;
     EXPECT_EQ(frame.data.front(), 0x80);
@@ -98,50 +124,90 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   EXPECT_EQ(picture.application_blocks,
             (std::vector<Bytes>{Bytes(id.begin(), id.end()), Bytes{0x01, 0x00, 0x00}}));
   EXPECT_EQ(picture.loop_count, 0) << "loops for ever";
+
+  if (compact) {
+    // Everything but the image data is the default file's, byte for byte.
+    PatternParameters again = run.parameters;
+    MemorySink normal;
+    ASSERT_TRUE(WritePicture(settings, again,
+                             PictureOptions{run.carpet, run.brightness, run.contrast}, normal));
+    const test_support::StreamLayout normal_layout = test_support::WalkStream(normal.bytes());
+    ASSERT_TRUE(normal_layout.ok) << normal_layout.error;
+    EXPECT_EQ(layout.head, normal_layout.head);
+    for (int f = 0; f < run.count; ++f) {
+      EXPECT_TRUE(std::equal(normal_layout.frames[f].head.begin(),
+                             normal_layout.frames[f].head.begin() + 19,
+                             layout.frames[f].head.begin()))
+          << "frame " << f + 1;
+    }
+    EXPECT_LE(stream.size(), normal.bytes().size());
+  }
 }
+
+std::string RunName(const ::testing::TestParamInfo<std::tuple<PictureRun, ImageData>>& info) {
+  return test_support::CaseName(std::get<0>(info.param).label) +
+         (std::get<1>(info.param) == ImageData::kCompact ? "_compact" : "");
+}
+
+constexpr auto kForms = std::array{ImageData::kDefault, ImageData::kCompact};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PictureTest,
-    ::testing::Values(
-        PictureRun{"still 10 plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
-        PictureRun{"still 10 carpet low contrast", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
-        PictureRun{"still 127 carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
-        PictureRun{"still 128 darkest", 1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
-        PictureRun{"3 frames 128 carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
-        PictureRun{"4 frames 256 plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
-        PictureRun{"2 frames 256 carpet", 2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
-        PictureRun{"100 frames 10 carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
-        PictureRun{"66 frames 20 plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
-        PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
-        PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}}),
-    test_support::LabelName<PictureRun>);
+    ::testing::Combine(
+        ::testing::Values(
+            PictureRun{"still 10 plain", 1, 10, false, {0, 0, 0, 58, 0, 0, 0}},
+            PictureRun{"still 10 carpet low contrast", 1, 10, true, {3, 1, 2, 20, 2, 1, 2}, 50, 9},
+            PictureRun{"still 127 carpet", 1, 127, true, {1, 1, 1, 33, 1, 2, 0}},
+            PictureRun{"still 128 darkest", 1, 128, false, {2, 0, 3, 0, 1, 0, 0}, -100, 100},
+            PictureRun{"3 frames 128 carpet", 3, 128, true, {0, 3, 1, 12, 2, 0, 1}},
+            PictureRun{"4 frames 256 plain", 4, 256, false, {1, 2, 3, 45, 1, 1, 1}},
+            PictureRun{"2 frames 256 carpet", 2, 256, true, {3, 3, 3, 58, 0, 2, 2}},
+            PictureRun{"100 frames 10 carpet", 100, 10, true, {0, 1, 2, 7, 1, 1, 2}},
+            PictureRun{"66 frames 20 plain", 66, 20, false, {2, 2, 2, 3, 0, 0, 0}},
+            PictureRun{"still 1000 plain", 1, 1000, false, {0, 2, 1, 50, 1, 0, 0}},
+            PictureRun{"2 frames 1000 carpet", 2, 1000, true, {1, 0, 2, 17, 0, 2, 1}},
+            PictureRun{"70 frames 400 plain", 70, 400, false, {1, 2, 3, 30, 1, 0, 0}},
+            // Small enough compact frames do better never clearing the table.
+            PictureRun{"12 frames 200 plain", 12, 200, false, {1, 2, 3, 30, 1, 0, 0}},
+            PictureRun{"10 frames 150 carpet", 10, 150, true, {2, 0, 1, 45, 0, 1, 2}}),
+        ::testing::ValuesIn(kForms)),
+    RunName);
 
 // Wide and tall pictures (zorella-gen's --size WxH), the same three ways.
 INSTANTIATE_TEST_SUITE_P(
     WideAndTall, PictureTest,
-    ::testing::Values(
-        PictureRun{"wide 1000x10 still", 1, 1000, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 10},
-        PictureRun{"tall 10x1000 still", 1, 10, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 1000},
-        PictureRun{
-            "wide 1000x10 carpet 4 frames", 4, 1000, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 10},
-        PictureRun{
-            "tall 10x1000 carpet 4 frames", 4, 10, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 1000},
-        PictureRun{"screen 1920x1080 still", 1, 1920, false, {3, 0, 1, 33, 1, 1, 2}, 0, 100, 1080},
-        PictureRun{
-            "screen 1920x1080 carpet still", 1, 1920, true, {3, 0, 1, 33, 2, 1, 2}, 0, 100, 1080},
-        PictureRun{
-            "screen 1920x1080 2 frames", 2, 1920, false, {2, 2, 2, 10, 2, 0, 1}, -30, 90, 1080},
-        PictureRun{"screen 1920x1080 carpet 2 frames",
-                   2,
-                   1920,
-                   true,
-                   {2, 2, 2, 10, 2, 2, 0},
-                   0,
-                   100,
-                   1080},
-        PictureRun{"widest 8192x10 carpet", 1, 8192, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 10},
-        PictureRun{"square 300x300 carpet", 1, 300, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 300}),
-    test_support::LabelName<PictureRun>);
+    ::testing::Combine(
+        ::testing::Values(
+            PictureRun{"wide 1000x10 still", 1, 1000, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 10},
+            PictureRun{"tall 10x1000 still", 1, 10, false, {1, 2, 3, 58, 2, 0, 0}, 0, 100, 1000},
+            PictureRun{
+                "wide 1000x10 carpet 4 frames", 4, 1000, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 10},
+            PictureRun{
+                "tall 10x1000 carpet 4 frames", 4, 10, true, {0, 1, 2, 30, 1, 2, 1}, 20, 150, 1000},
+            PictureRun{
+                "screen 1920x1080 still", 1, 1920, false, {3, 0, 1, 33, 1, 1, 2}, 0, 100, 1080},
+            PictureRun{"screen 1920x1080 carpet still",
+                       1,
+                       1920,
+                       true,
+                       {3, 0, 1, 33, 2, 1, 2},
+                       0,
+                       100,
+                       1080},
+            PictureRun{
+                "screen 1920x1080 2 frames", 2, 1920, false, {2, 2, 2, 10, 2, 0, 1}, -30, 90, 1080},
+            PictureRun{"screen 1920x1080 carpet 2 frames",
+                       2,
+                       1920,
+                       true,
+                       {2, 2, 2, 10, 2, 2, 0},
+                       0,
+                       100,
+                       1080},
+            PictureRun{"widest 8192x10 carpet", 1, 8192, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 10},
+            PictureRun{"square 300x300 carpet", 1, 300, true, {1, 3, 2, 58, 2, 1, 2}, 0, 100, 300}),
+        ::testing::ValuesIn(kForms)),
+    RunName);
 
 // A square given by its geometry is the square of MakeRunSettings(count,
 // side): the same settings and the same bytes, from the smallest side to
@@ -188,28 +254,32 @@ TEST(WritePictureTest, TheDescriptorsCarryWidthAndHeight) {
 }
 
 TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
-  const RunSettings settings = MakeRunSettings(3, 12);
-  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
-  std::vector<std::pair<int, int>> seen;
-  MemorySink complete;
-  EXPECT_TRUE(WritePicture(settings, parameters, {}, complete, [&](int frame, int row) {
-    seen.emplace_back(frame, row);
-    return true;
-  }));
-  ASSERT_EQ(seen.size(), 36u);
-  EXPECT_EQ(seen.front(), (std::pair{1, 1}));
-  EXPECT_EQ(seen.back(), (std::pair{3, 12}));
+  for (const ImageData form : kForms) {
+    SCOPED_TRACE(form == ImageData::kCompact ? "compact" : "default");
+    const RunSettings settings = MakeRunSettings(3, 12);
+    PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+    std::vector<std::pair<int, int>> seen;
+    MemorySink complete;
+    EXPECT_TRUE(
+        WritePicture(settings, parameters, {.form = form}, complete, [&](int frame, int row) {
+          seen.emplace_back(frame, row);
+          return true;
+        }));
+    ASSERT_EQ(seen.size(), 36u);
+    EXPECT_EQ(seen.front(), (std::pair{1, 1}));
+    EXPECT_EQ(seen.back(), (std::pair{3, 12}));
 
-  MemorySink stopped;
-  EXPECT_FALSE(WritePicture(settings, parameters, {}, stopped,
-                            [](int frame, int row) { return !(frame == 2 && row == 5); }));
-  EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
+    MemorySink stopped;
+    EXPECT_FALSE(WritePicture(settings, parameters, {.form = form}, stopped,
+                              [](int frame, int row) { return !(frame == 2 && row == 5); }));
+    EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
+  }
 }
 
 // Only an animation sets the wave index: a still picture draws with the
 // one it was given and leaves it.
 TEST(WritePictureTest, AStillPictureKeepsItsWaveIndex) {
-  for (const ImageData form : {ImageData::kDefault, ImageData::kCompact}) {
+  for (const ImageData form : kForms) {
     PatternParameters parameters{0, 0, 0, 10, 2, 0, 0};
     MemorySink sink;
     ASSERT_TRUE(WritePicture(MakeRunSettings(1, 10), parameters, {.form = form}, sink));

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Loads bash-completion and the completion of zorella-gen ($1) into this
-# shell and completes command lines as bash would after a Tab, each against
-# the replies expected.
+# shell and completes the command lines of the table $2 as bash would after a
+# Tab, each against the replies expected.
 set -u
 completion=$1
+cases=$2
 bash_completion=${BASH_COMPLETION:-/usr/share/bash-completion/bash_completion}
 [[ -f $bash_completion ]] || { echo "bash-completion is not installed ($bash_completion)" >&2; exit 1; }
 # shellcheck source=/dev/null
@@ -38,9 +39,9 @@ complete_line() {
 }
 
 fail=0
-# name | command line | expected replies
+# name | command line | expected replies (the table shared by every shell)
 while IFS='|' read -r name line expected; do
-  [[ -z $name ]] && continue
+  [[ -z $name || $name == \#* ]] && continue
   got=$(complete_line "$line")
   if [[ $got == "$expected" ]]; then
     echo "ok   $name"
@@ -48,21 +49,5 @@ while IFS='|' read -r name line expected; do
     echo "FAIL $name: '$line' completes to '$got', expected '$expected'" >&2
     fail=1
   fi
-done <<'CASES'
-options that share a start|zorella-gen --co|--compact --contrast --count
-one option|zorella-gen --q|--quiet
-the script outputs|zorella-gen --p|--pattern --print0
-the tune option|zorella-gen --mid|--midi
-after another option|zorella-gen --carpet --si|--size
-no such option|zorella-gen --colour|
-a number takes no completion|zorella-gen --count |
-a size takes no completion|zorella-gen --size 3|
-a size offers the screen|zorella-gen --size s|screen
-the formats|zorella-gen --format |gif png
-output offers files and folders|zorella-gen --output |phone.GIF pictures tune.mid
-output after an equals sign|zorella-gen --output=pi|pictures
-midi offers file names|zorella-gen --midi tu|tune.mid
-the tune offers its own options only|zorella-gen --midi tune.mid --|--help --instruments --json --print0 --version
-nothing after the end of the options|zorella-gen --carpet -- --|
-CASES
+done <"$cases"
 exit $fail

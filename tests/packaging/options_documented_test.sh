@@ -22,7 +22,7 @@ manual=$(awk '
   }
   { head = ($0 == ".TP") }' "$page")
 # The word list offered for "--".
-offered=$(sed -n '/local opts="/,/"/p' "$completion" | tr -s ' "\n' '\n' | grep '^--' || true)
+offered=$(sed -n 's/.*local opts="\([^"]*\)".*/\1/p' "$completion" | tr -s ' ' '\n' | grep '^--' || true)
 
 fail=0
 work=$(mktemp -d)

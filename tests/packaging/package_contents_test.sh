@@ -26,10 +26,16 @@ for file in \
   usr/bin/zorella usr/bin/zorella-gen \
   usr/share/man/man1/zorella.1.gz usr/share/man/man1/zorella-gen.1.gz \
   usr/share/bash-completion/completions/zorella-gen \
+  usr/share/zsh/vendor-completions/_zorella-gen \
+  usr/share/fish/vendor_completions.d/zorella-gen.fish \
   usr/share/applications/org.example.zorella.desktop \
   usr/share/metainfo/org.example.zorella.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/org.example.zorella.svg \
-  usr/share/doc/zorella/copyright usr/share/doc/zorella/changelog.gz; do
+  $(for size in 16 22 24 32 48 64 128 256; do
+    echo usr/share/icons/hicolor/${size}x$size/apps/org.example.zorella.png
+  done) \
+  usr/share/lintian/overrides/zorella \
+  usr/share/doc/zorella/copyright usr/share/doc/zorella/changelog.Debian.gz; do
   mode=$(entry "$file")
   case $file in
     usr/bin/*) expected=-rwxr-xr-x ;;
@@ -39,14 +45,24 @@ for file in \
 done
 outside=$(echo "$listing" | awk '$6 != "./" && $6 != "./usr/" && $6 !~ /^\.\/usr\// { print $6 }')
 [ -z "$outside" ] || problem "files outside /usr: $outside"
+# The Debian changelog only under the name Debian's tools give it.
+echo "$listing" | grep -q '/doc/zorella/changelog\.gz$' && problem "a changelog.gz beside changelog.Debian.gz"
+# Each PNG icon is a picture of its own size.
+for size in 16 22 24 32 48 64 128 256; do
+  png=$dir/root/usr/share/icons/hicolor/${size}x$size/apps/org.example.zorella.png
+  [ -f "$png" ] || continue
+  got=$(file -b "$png" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/p')
+  [ "$got" = "${size}x$size" ] || problem "$png: ${got:-not a PNG}, expected ${size}x$size"
+done
 
-# The changelog's and the metadata's newest version are the package's.
-changelog_version=$(gzip -dc "$dir/root/usr/share/doc/zorella/changelog.gz" |
+# The changelog's newest version is the package's, the metadata's newest
+# release the project's (the package's without its Debian revision).
+changelog_version=$(gzip -dc "$dir/root/usr/share/doc/zorella/changelog.Debian.gz" |
   dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$version" ] || problem "changelog's newest entry is $changelog_version"
 release=$(grep -o '<release version="[^"]*"' "$dir/root/usr/share/metainfo/org.example.zorella.metainfo.xml" |
   head -n 1 | cut -d'"' -f2)
-[ "$release" = "$version" ] || problem "metainfo's newest release is $release"
+[ "$release" = "${version%-*}" ] || problem "metainfo's newest release is $release"
 
 [ $fail -eq 0 ] && echo "$deb: $(echo "$listing" | grep -c '^-') files, all in place"
 exit $fail

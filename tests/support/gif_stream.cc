@@ -1,5 +1,6 @@
 #include "support/gif_stream.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -82,7 +83,7 @@ int ExpectedWidth(std::size_t position) {
   return width;
 }
 
-DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data) {
+DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data, Clears clears) {
   DecodedFrame result;
   std::size_t bit = 0;
   auto read = [&](int width, int* code) {
@@ -101,13 +102,14 @@ DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data) {
   for (std::size_t position = 0;; ++position) {
     int code = 0;
     const int width = ExpectedWidth(position);
+    const std::size_t code_bit = bit;
     if (!read(width, &code)) {
       result.error = "stream ends without the end code";
       return result;
     }
     result.codes.push_back(code);
     result.widths.push_back(width);
-    if (position == 0) {
+    if (result.codes.size() == 1) {
       if (code != 128) {
         result.error = "first code is not the clear code";
         return result;
@@ -116,8 +118,16 @@ DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data) {
     }
     if (code == 129) break;
     if (code == 128) {
-      result.error = "clear code inside the frame";
-      return result;
+      if (clears == Clears::kRefused) {
+        result.error = "clear code inside the frame";
+        return result;
+      }
+      result.clear_bits.push_back(code_bit);
+      for (int c = 130; c < 4096; ++c) table[c].clear();
+      next = 130;
+      previous = -1;
+      position = 0;
+      continue;
     }
     Bytes entry;
     if (code < next && !table[code].empty()) {
@@ -126,18 +136,20 @@ DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data) {
       entry = table[previous];
       entry.push_back(table[previous][0]);
     } else {
-      result.error = "code " + std::to_string(code) + " not in the table";
+      result.error =
+          "code " + std::to_string(code) + " not in the table (next " + std::to_string(next) + ")";
       return result;
     }
     if (previous >= 0 && next < 4096) {
       Bytes added = table[previous];
       added.push_back(entry[0]);
       table[next] = std::move(added);
-      result.highest_code = next;
+      result.highest_code = std::max(result.highest_code, next);
       ++next;
     }
     result.pixels.insert(result.pixels.end(), entry.begin(), entry.end());
     previous = code;
+    ++result.data_codes;
   }
   result.code_bytes = (bit + 7) / 8;
   // Whatever follows the end code in the last byte must be zero padding.

@@ -37,24 +37,33 @@ Bytes LiteralEncode(std::span<const std::uint8_t> pixels, std::size_t* raw_bytes
 // What DecodeCodeStream found.
 struct DecodedFrame {
   Bytes pixels;
-  std::vector<int> codes;      // every code read, the clear code first
-  std::vector<int> widths;     // the width each was read with
-  std::size_t code_bytes = 0;  // bytes up to and including the end code's last bit
-  int highest_code = 0;        // highest code the table reached
+  std::vector<int> codes;               // every code read, the clear code first
+  std::vector<int> widths;              // the width each was read with
+  std::vector<std::size_t> clear_bits;  // bit offset of every clear code after the first
+  std::size_t data_codes = 0;           // codes that are neither clear nor end codes
+  std::size_t code_bytes = 0;           // bytes up to and including the end code's last bit
+  int highest_code = 0;                 // highest code the table reached
   bool ok = false;
   std::string error;
 };
 
-// The width that code number `position` of a frame must have (position 0
-// is the clear code): the width grows just after the encoder has assigned
-// 256, 512, 1024 and 2048, and the encoder assigns code 129 + p right after
-// writing code number p.
+// The width that code number `position` after a clear code must have
+// (position 0 is the clear code): the width grows just after the encoder
+// has assigned 256, 512, 1024 and 2048, and the encoder assigns code
+// 129 + p right after writing code number p.
 int ExpectedWidth(std::size_t position);
 
-// Decodes the bytes of a code stream (sub-blocks already joined), reading
-// code number p with ExpectedWidth(p) bits, and refuses any clear code
-// after the first.
-DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data);
+// Whether a code stream may clear its table again: the default image data
+// never do (LzwEncoder), the compact ones do where that pays.
+enum class Clears { kRefused, kAllowed };
+
+// The one code-stream decoder of the tests, for both encoders: decodes the
+// bytes of a code stream (sub-blocks already joined), reading code number p
+// after the last clear code with ExpectedWidth(p) bits. Refuses a first code
+// that is not the clear code, codes its table does not have yet, a missing
+// end code, anything but zero bits and zero bytes after the end code, and,
+// with Clears::kRefused, any clear code after the first.
+DecodedFrame DecodeCodeStream(std::span<const std::uint8_t> data, Clears clears = Clears::kRefused);
 
 // The image data of one frame as found in the stream.
 struct FrameBlocks {

@@ -145,9 +145,20 @@ void WriteShutdownSettings(SettingsStore& store, const WindowSettings& values) {
   store.Write(app, kOptionsSection, kOpenAtEndKey, values.open_at_end ? "1" : "0");
 }
 
+bool IsBuildTreeFolder(const std::string& folder, const std::string& bin_folder_name) {
+  const QString path = QDir::cleanPath(QString::fromStdString(folder));
+  if (!QDir::isAbsolutePath(path)) return false;
+  if (QFileInfo(path).fileName() == QString::fromStdString(bin_folder_name)) return false;
+  for (QDir dir(path);;) {
+    if (QFileInfo(dir.filePath(QStringLiteral("CMakeCache.txt"))).isFile()) return true;
+    if (!dir.cdUp()) return false;
+  }
+}
+
 DefaultFolderCandidates SystemFolderCandidates() {
   auto native = [](const QString& path) { return QDir::toNativeSeparators(path).toStdString(); };
-  return {native(QCoreApplication::applicationDirPath()),
+  const std::string program_folder = native(QCoreApplication::applicationDirPath());
+  return {IsBuildTreeFolder(program_folder, ZORELLA_INSTALL_BINDIR) ? program_folder : "",
           native(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
           native(QDir::homePath())};
 }
@@ -160,7 +171,9 @@ bool IsWritableFolder(const std::string& folder) {
 
 std::string ChooseDefaultFolder(const DefaultFolderCandidates& candidates,
                                 const std::function<bool(const std::string&)>& writable) {
-  if (writable(candidates.program_folder)) return candidates.program_folder;
+  if (!candidates.program_folder.empty() && writable(candidates.program_folder)) {
+    return candidates.program_folder;
+  }
   if (writable(candidates.pictures_folder)) return candidates.pictures_folder;
   return candidates.home_folder;
 }

@@ -78,20 +78,31 @@ std::string NearestExistingFolder(const std::string& path);
 
 // The candidates for the default output folder, in order of preference.
 struct DefaultFolderCandidates {
-  std::string program_folder;   // the folder that holds the program itself
+  std::string program_folder;   // the folder that holds the program, when it may be used
   std::string pictures_folder;  // the user's pictures folder (may not exist)
   std::string home_folder;
 };
 
-// The candidates of this process: QCoreApplication::applicationDirPath (a
-// QCoreApplication must exist), QStandardPaths::PicturesLocation, home.
+// Whether `folder`, the folder that holds the program, lies in the build tree
+// it was built in: the folder or one above it holds the tree's CMakeCache.txt,
+// and the folder is not the bin folder (`bin_folder_name`) of an installation
+// prefix, where `cmake --install` and the Debian package put the programs,
+// even when that prefix lies in a build tree.
+bool IsBuildTreeFolder(const std::string& folder, const std::string& bin_folder_name = "bin");
+
+// The candidates of this process (a QCoreApplication must exist): the
+// program's folder (QCoreApplication::applicationDirPath) only when it is a
+// build tree's (IsBuildTreeFolder), else empty: an installed program's folder
+// is the system's, never a place for pictures; QStandardPaths::PicturesLocation;
+// home.
 DefaultFolderCandidates SystemFolderCandidates();
 
 // True when `folder` is an existing folder this user can create files in.
 bool IsWritableFolder(const std::string& folder);
 
-// The program's folder when `writable` says so, else the pictures folder when
-// it is writable, else the home folder (returned even when not writable).
+// The program's folder when it is given and `writable` says so, else the
+// pictures folder when it is writable, else the home folder (returned even
+// when not writable).
 std::string ChooseDefaultFolder(
     const DefaultFolderCandidates& candidates,
     const std::function<bool(const std::string&)>& writable = IsWritableFolder);

@@ -1,5 +1,7 @@
 #include "shell/window/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -30,6 +32,33 @@ namespace zorella {
 namespace {
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
+
+// The drive list to screen readers: named by its label, its value the drive
+// shown (Qt's own combo box is named by its value alone on Linux).
+class DriveListAccessible final : public QAccessibleWidget {
+ public:
+  explicit DriveListAccessible(QComboBox* combo)
+      : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<QComboBox*>(widget())->currentText();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+// The main window is a frame to screen readers (a plain widget would be a
+// filler), named by its caption; the drive list as above.
+QAccessibleInterface* WindowAccessible(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String(MainWindow::staticMetaObject.className())) {
+    auto* window = qobject_cast<QWidget*>(object);
+    return window != nullptr && window->isWindow()
+               ? new QAccessibleWidget(window, QAccessible::Window)
+               : nullptr;
+  }
+  if (class_name == QLatin1String(DriveCombo::staticMetaObject.className())) {
+    return new DriveListAccessible(static_cast<QComboBox*>(object));
+  }
+  return nullptr;
+}
 
 // The window's default font and the larger one of the two number fields and
 // their labels.
@@ -100,6 +129,11 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
       window_placement_(services.window_placement),
       player_(services.midi, song_) {
   if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
+  static const bool accessible_installed = [] {
+    QAccessible::installFactory(&WindowAccessible);
+    return true;
+  }();
+  (void)accessible_installed;
   for (int k = 0; k < kProgressBitmapCount; ++k) {
     progress_pixmaps_[k] = QPixmap::fromImage(ProgressBitmap(k));
   }
@@ -214,7 +248,7 @@ void MainWindow::BuildControls() {
   kontrast->setText(QStringLiteral("Контрастность"));
 
   Command1 = Make<CaptionButton>("Command1", 360, 3240, 2775, 615);
-  Command1->setText(Q(kStartCaption));
+  SetStartCaption(kStartCaption);
   SetStartColour(StartButtonColour::kIdle);
   Label7 = Make<QLabel>("Label7", 120, 3960, 1215, 255);
   Label9 = Make<QLabel>("Label9", 1320, 3960, 2175, 255);
@@ -263,6 +297,17 @@ void MainWindow::BuildControls() {
   Command7->setText(QStringLiteral("Перейти к программе"));
   Command7->hide();
 
+  // The about text lies on the window's surface under every control; as a
+  // label a screen reader finds it.
+  about_text_ = new QLabel(this);
+  about_text_->setObjectName(QStringLiteral("AboutText"));
+  about_text_->setGeometry(rect());
+  about_text_->setTextFormat(Qt::PlainText);
+  about_text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  about_text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  about_text_->lower();
+  about_text_->hide();
+
   Label10 = Make<ClickableLabel>("Label10", 2880, 2040, 2175, 375);
   Label10->setText(Q(kWebAddress));
   Label15 = Make<ClickableLabel>("Label15", 3000, 2400, 2055, 255);
@@ -285,6 +330,33 @@ void MainWindow::BuildControls() {
     button->setAutoDefault(true);
   }
   FitCaptionFonts();
+  NameControls();
+}
+
+void MainWindow::NameControls() {
+  // Each field, slider and list by the label beside it, as a screen reader
+  // says it (the label's closing " :" left out).
+  const auto name_by = [](QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    QString name = label->text();
+    if (name.endsWith(QStringLiteral(" :"))) name.chop(2);
+    control->setAccessibleName(name);
+  };
+  name_by(Label2, Text1);
+  name_by(Label1, Text2);
+  Text2->setAccessibleDescription(Label3->text());
+  name_by(Label4, Drive1);
+  name_by(Label5, Text3);
+  name_by(yarkost, SliderAnv1);
+  name_by(kontrast, SliderAnv2);
+  // The two lists below the drive list: the folder, as the completion box
+  // names it, and its GIF files.
+  Dir1->setAccessibleName(QStringLiteral("Местонахождение"));
+  File1->setAccessibleName(QStringLiteral("Файлы GIF"));
+  // The progress pictures by what they show: the picture being made and the
+  // whole file.
+  Picture1->setAccessibleName(QStringLiteral("Создаётся картинка"));
+  Picture2->setAccessibleName(QStringLiteral("Готово"));
 }
 
 void MainWindow::FitCaptionFonts() {
@@ -318,10 +390,11 @@ void MainWindow::FitCaptionFonts() {
 }
 
 void MainWindow::SetTabOrder() {
-  const std::array<QWidget*, 19> order = {Command1, Command2, Command3,   Text2,     Check1,
-                                          Text1,    Check2,   Drive1,     Dir1,      File1,
-                                          Check4,   Text3,    Command4,   Check5,    Picture1,
-                                          Picture2, Command7, SliderAnv1, SliderAnv2};
+  // The maker's addresses last, after the controls of the table's order.
+  const std::array<QWidget*, 21> order = {
+      Command1, Command2, Command3, Text2,      Check1,     Text1,    Check2,
+      Drive1,   Dir1,     File1,    Check4,     Text3,      Command4, Check5,
+      Picture1, Picture2, Command7, SliderAnv1, SliderAnv2, Label10,  Label15};
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -548,25 +621,14 @@ void MainWindow::File1_DblClick() { OpenClickedFile(opener_, naming_->clicked_fi
 
 void MainWindow::ClearSurface() {
   surface_lines_.clear();
-  update();
+  about_text_->clear();
+  about_text_->hide();
 }
 
 void MainWindow::Print(const QString& line) {
   surface_lines_.push_back(line);
-  update();
-}
-
-void MainWindow::paintEvent(QPaintEvent*) {
-  if (surface_lines_.isEmpty()) return;
-  QPainter painter(this);
-  painter.setFont(font());
-  painter.setPen(palette().color(QPalette::WindowText));
-  const QFontMetrics metrics(font());
-  int baseline = metrics.ascent();
-  for (const QString& line : surface_lines_) {
-    painter.drawText(0, baseline, line);
-    baseline += metrics.height();
-  }
+  about_text_->setText(surface_lines_.join(QLatin1Char('\n')));
+  about_text_->show();
 }
 
 // RunView.
@@ -581,7 +643,11 @@ void MainWindow::EnableRepeat() { Check4->setEnabled(true); }
 int MainWindow::Brightness() const { return SliderAnv1->value(); }
 int MainWindow::Contrast() const { return SliderAnv2->value(); }
 
-void MainWindow::SetStartCaption(std::string_view caption) { Command1->setText(Q(caption)); }
+void MainWindow::SetStartCaption(std::string_view caption) {
+  Command1->setText(Q(caption));
+  // Spoken as it is shown: its lines, without the blanks that break them.
+  Command1->setAccessibleName(CaptionButton::DisplayLines(Q(caption)).join(QLatin1Char(' ')));
+}
 
 void MainWindow::SetStartColour(StartButtonColour colour) {
   start_colour_ = colour;

@@ -170,7 +170,6 @@ class MainWindow final : public QWidget, public RunView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -195,6 +194,8 @@ class MainWindow final : public QWidget, public RunView {
   void BuildControls();
   void SetTabOrder();
   void FitCaptionFonts();
+  // Names every control for screen readers, in the window's own words.
+  void NameControls();
   // Moves the window so that its whole frame lies on one screen, until the
   // window system has framed it (WholeOnOneScreen).
   void PlaceWholeFrame();
@@ -226,6 +227,7 @@ class MainWindow final : public QWidget, public RunView {
   QLabel* Label5 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label9 = nullptr;
+  QLabel* about_text_ = nullptr;  // the lines printed on the surface
   ClickableLabel* Label10 = nullptr;
   ClickableLabel* Label15 = nullptr;
   QLabel* yarkost = nullptr;

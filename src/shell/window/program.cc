@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "music/background_midi_port.h"
 #include "platform/file_search.h"
@@ -61,6 +64,14 @@ std::unique_ptr<MidiPort> SystemMidiDevice() {
 
 }  // namespace
 
+QIcon ProgramIcon() {
+  QIcon built_in;
+  for (const QString& file : QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs)) {
+    built_in.addFile(QStringLiteral(":/icons/%1/" ZORELLA_ICON_NAME ".png").arg(file));
+  }
+  return QIcon::fromTheme(QStringLiteral(ZORELLA_ICON_NAME), built_in);
+}
+
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // From the first moment a signal ends the program: while it starts (the
   // settings perhaps still being read from a file that does not answer) at
@@ -79,9 +90,20 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
 
   auto display = std::make_unique<DisplayProbe>(WithQtOptions(argc, argv, ProcessEnvironment));
   if (!display->reachable()) {
-    std::fprintf(stderr, "%s\n", kNoDisplayLine);
+    std::fprintf(stderr, "%s\n",
+                 display->missing_wayland_plugin() ? kNoWaylandPluginLine : kNoDisplayLine);
     return 1;
   }
+  // The program's arguments, and the platform the probe chose, if any.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string platform_option = "-platform";
+  std::string platform = display->platform();
+  if (!platform.empty()) {
+    arguments.push_back(platform_option.data());
+    arguments.push_back(platform.data());
+  }
+  arguments.push_back(nullptr);
+  int argument_count = static_cast<int>(arguments.size()) - 1;
   // Qt takes the home folder (and with it the settings' folder) from HOME
   // alone.
   if (const std::optional<std::string> home = ProcessEnvironment("HOME"); !home || home->empty()) {
@@ -90,11 +112,14 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   }
 
   WindowSystemChoices choices;
-  QApplication application(argc, argv);
+  QApplication application(argument_count, arguments.data());
   choices.Release();
   display.reset();  // the application holds its own connection now
   QApplication::setApplicationName(QStringLiteral("zorella"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.zorella"));
+  // The desktop entry's name: a Wayland compositor takes it as the window's
+  // application id, and matches the window to the entry and its icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral(ZORELLA_ICON_NAME));
+  QGuiApplication::setWindowIcon(ProgramIcon());
   // The window decides when the program ends: a run interrupted by the
   // closing shows its message first.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,10 @@ struct ProgramParts {
   // Called once the window has been shown, before the event loop runs.
   std::function<void(MainWindow&)> started;
 };
+
+// The window's icon: the icon theme's (the hicolor icons the program installs
+// beside itself), else the same icon built into the program.
+QIcon ProgramIcon();
 
 // The program `zorella`: the main window with the platform's services, from
 // the start to the exit status.

@@ -1,11 +1,13 @@
 #include "shell/window/startup_environment.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QLibraryInfo>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -67,7 +69,42 @@ EnvironmentReader WithQtOptions(int argc, const char* const* argv, EnvironmentRe
   };
 }
 
-DisplayProbe::DisplayProbe(const EnvironmentReader& environment) {
+bool WaylandPluginInstalled(const EnvironmentReader& environment,
+                            const std::string& qt_plugin_folder) {
+  std::vector<std::string> folders;
+  if (const std::optional<std::string> folder = environment("QT_QPA_PLATFORM_PLUGIN_PATH")) {
+    folders.push_back(*folder);
+  }
+  std::stringstream plugin_path(environment("QT_PLUGIN_PATH").value_or(""));
+  for (std::string folder; std::getline(plugin_path, folder, ':');) {
+    folders.push_back(folder + "/platforms");
+  }
+  folders.push_back(qt_plugin_folder + "/platforms");
+  for (const std::string& folder : folders) {
+    if (folder.empty() || folder.front() != '/') continue;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) continue;
+    bool found = false;
+    while (const dirent* entry = readdir(listing)) {
+      const std::string_view name = entry->d_name;
+      if (name.starts_with("libqwayland") && name.ends_with(".so")) {
+        found = true;
+        break;
+      }
+    }
+    closedir(listing);
+    if (found) return true;
+  }
+  return false;
+}
+
+bool SystemWaylandPluginInstalled() {
+  return WaylandPluginInstalled(ProcessEnvironment,
+                                QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+}
+
+DisplayProbe::DisplayProbe(const EnvironmentReader& environment,
+                           const std::function<bool()>& wayland_plugin_installed) {
   std::vector<std::string> platforms;
   const std::string chosen = environment("QT_QPA_PLATFORM").value_or("");
   std::stringstream list(chosen);
@@ -76,16 +113,30 @@ DisplayProbe::DisplayProbe(const EnvironmentReader& environment) {
     platform = platform.substr(0, platform.find(':'));
     if (!platform.empty()) platforms.push_back(platform);
   }
-  if (platforms.empty()) platforms = {"xcb", "wayland"};
+  const bool qt_chooses = platforms.empty();
+  if (qt_chooses) platforms = {"xcb", "wayland"};
+  std::optional<bool> plugin;
   for (const std::string& platform : platforms) {
     if (platform == "xcb") {
       reachable_ = XServerAnswers(environment);
     } else if (platform.rfind("wayland", 0) == 0) {
       reachable_ = WaylandAnswers(environment);
+      if (reachable_) {
+        if (!plugin) plugin = wayland_plugin_installed();
+        missing_wayland_plugin_ = !*plugin;
+        reachable_ = *plugin;
+      }
     } else {
       reachable_ = true;
     }
-    if (reachable_) return;
+    if (reachable_) break;
+  }
+  if (reachable_) missing_wayland_plugin_ = false;
+  // Qt itself would try Wayland first in a Wayland session, and say that
+  // its plugin is missing before it takes the X server.
+  if (reachable_ && qt_chooses && x_server_ != nullptr) {
+    if (!plugin) plugin = wayland_plugin_installed();
+    if (!*plugin) platform_ = "xcb";
   }
 }
 

@@ -20,14 +20,30 @@ std::optional<std::string> ProcessEnvironment(const char* name);
 // with two dashes), the last one given counting.
 EnvironmentReader WithQtOptions(int argc, const char* const* argv, EnvironmentReader environment);
 
+// Whether Qt's Wayland platform plugin is installed: a libqwayland*.so in the
+// platforms folder of QT_QPA_PLATFORM_PLUGIN_PATH, of a folder of
+// QT_PLUGIN_PATH (":" between them) or of Qt's own plugin folder
+// `qt_plugin_folder`. It comes in its own Debian package, kWaylandPluginPackage.
+bool WaylandPluginInstalled(const EnvironmentReader& environment,
+                            const std::string& qt_plugin_folder);
+// The same with the process's environment and Qt's installed plugin folder.
+bool SystemWaylandPluginInstalled();
+
+inline constexpr const char* kWaylandPluginPackage = "qt6-wayland";
+
 // Whether the window system the Qt application would use can be reached,
 // looked at before the application exists (Qt aborts the process when its
 // platform cannot start). The platforms are those QT_QPA_PLATFORM lists
 // ("a;b" tries each in turn), else X11 and Wayland: "xcb" needs an X server
 // that accepts a connection at DISPLAY, "wayland..." a compositor socket at
 // WAYLAND_DISPLAY (default "wayland-0") under XDG_RUNTIME_DIR or an inherited
-// WAYLAND_SOCKET; any other platform (offscreen, eglfs, vnc, ...) is left to
-// Qt.
+// WAYLAND_SOCKET, and Qt's Wayland plugin (`wayland_plugin_installed`); any
+// other platform (offscreen, eglfs, vnc, ...) is left to Qt.
+// Without the Wayland plugin:
+// - a compositor and no X server to use instead: not reachable, and
+//   missing_wayland_plugin() says why;
+// - an X server, the platform chosen by nobody: platform() is "xcb", so that
+//   Qt uses it without first looking for the missing plugin.
 //
 // The connection to an X server stays open while the object lives: a server
 // left without clients resets, and refuses connections for a moment, which
@@ -35,24 +51,38 @@ EnvironmentReader WithQtOptions(int argc, const char* const* argv, EnvironmentRe
 // until the application is made.
 class DisplayProbe {
  public:
-  explicit DisplayProbe(const EnvironmentReader& environment = ProcessEnvironment);
+  explicit DisplayProbe(
+      const EnvironmentReader& environment = ProcessEnvironment,
+      const std::function<bool()>& wayland_plugin_installed = SystemWaylandPluginInstalled);
   ~DisplayProbe();
   DisplayProbe(const DisplayProbe&) = delete;
   DisplayProbe& operator=(const DisplayProbe&) = delete;
 
   bool reachable() const { return reachable_; }
+  // A Wayland compositor answered, but the plugin to reach it is missing.
+  bool missing_wayland_plugin() const { return missing_wayland_plugin_; }
+  // The platform to give Qt ("-platform"), empty for Qt's own choice.
+  const std::string& platform() const { return platform_; }
 
  private:
   bool XServerAnswers(const EnvironmentReader& environment);
 
   xcb_connection_t* x_server_ = nullptr;
   bool reachable_ = false;
+  bool missing_wayland_plugin_ = false;
+  std::string platform_;
 };
 
 // The line the program prints when no display can be reached.
 inline constexpr const char* kNoDisplayLine =
     "zorella: no graphical display (X11 or Wayland) to open the window on; "
     "zorella-gen makes pictures without one";
+
+// The line the program prints when the only display is a Wayland compositor
+// and Qt's Wayland plugin is missing.
+inline constexpr const char* kNoWaylandPluginLine =
+    "zorella: the Wayland display needs Qt's Wayland platform plugin, which is not installed "
+    "(install the package qt6-wayland), and there is no X display to use instead";
 
 // The user's home folder: HOME when it is set and not empty, else the home
 // folder of the user database's entry for this user; empty when neither

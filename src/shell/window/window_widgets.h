@@ -16,6 +16,9 @@
 namespace zorella {
 
 // A label that reports a click of the left mouse button (the contact labels).
+// It takes the keyboard focus with Tab, shows it as a frame of the highlight
+// colour, and reports Enter, Return or Space there as a click; a screen
+// reader names it by its text.
 class ClickableLabel final : public QLabel {
   Q_OBJECT
  public:
@@ -26,6 +29,10 @@ class ClickableLabel final : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 // Draws the keyboard focus of `widget` (which has it) as a frame of the

@@ -416,32 +416,69 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName<FolderCase>);
 
 TEST(DefaultFolder, PrefersTheProgramsFolderThenPicturesThenHome) {
-  const DefaultFolderCandidates candidates{"/opt/zorella", "/home/u/Pictures", "/home/u"};
   struct Case {
+    std::string program_folder;  // empty: an installed program
     std::vector<std::string> writable;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"/opt/zorella", "/home/u/Pictures", "/home/u"}, "/opt/zorella"},
-      {{"/home/u/Pictures", "/home/u"}, "/home/u/Pictures"},
-      {{"/home/u"}, "/home/u"},
-      {{}, "/home/u"},
+      {"/src/build", {"/src/build", "/home/u/Pictures", "/home/u"}, "/src/build"},
+      {"/src/build", {"/home/u/Pictures", "/home/u"}, "/home/u/Pictures"},
+      {"/src/build", {"/home/u"}, "/home/u"},
+      {"/src/build", {}, "/home/u"},
+      {"", {"", "/home/u/Pictures", "/home/u"}, "/home/u/Pictures"},
+      {"", {"", "/home/u"}, "/home/u"},
   };
   for (const Case& c : cases) {
+    const DefaultFolderCandidates candidates{c.program_folder, "/home/u/Pictures", "/home/u"};
     auto writable = [&](const std::string& folder) {
       return std::find(c.writable.begin(), c.writable.end(), folder) != c.writable.end();
     };
-    EXPECT_EQ(ChooseDefaultFolder(candidates, writable), c.expected);
+    EXPECT_EQ(ChooseDefaultFolder(candidates, writable), c.expected) << c.program_folder;
   }
+}
+
+TEST(DefaultFolder, OnlyABuildTreesFolderIsTheProgramsOwn) {
+  TempFolder root;
+  root.MakeFolder("tree");
+  root.MakeFile("tree/CMakeCache.txt");
+  root.MakeFolder("tree/tests");
+  root.MakeFolder("tree/tests/shell");
+  root.MakeFolder("tree/stage");
+  root.MakeFolder("tree/stage/bin");
+  root.MakeFolder("usr");
+  root.MakeFolder("usr/bin");
+  root.MakeFolder("tree/stage/games");
+  root.MakeFolder("tools");
+  struct Case {
+    std::string folder;  // under the scratch folder
+    bool build_tree;
+  };
+  const std::vector<Case> cases = {
+      {"tree", true},              // the programs of the build tree
+      {"tree/tests/shell", true},  // a test of the build tree
+      {"tree/stage/bin", false},   // cmake --install --prefix tree/stage
+      {"usr/bin", false},          // the Debian package, cmake --install
+      {"tools", false},            // a copy of the program
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsBuildTreeFolder(root.str() + "/" + c.folder), c.build_tree) << c.folder;
+  }
+  EXPECT_TRUE(IsBuildTreeFolder(root.str() + "/tree/"));
+  EXPECT_FALSE(IsBuildTreeFolder("tree"));  // not a full path
+  // A prefix whose programs' folder has another name.
+  EXPECT_TRUE(IsBuildTreeFolder(root.str() + "/tree/stage/games"));
+  EXPECT_FALSE(IsBuildTreeFolder(root.str() + "/tree/stage/games", "games"));
+  EXPECT_FALSE(IsBuildTreeFolder("/usr/bin"));
 }
 
 TEST(DefaultFolder, SystemCandidatesAreTheProgramsPicturesAndHome) {
   const DefaultFolderCandidates candidates = SystemFolderCandidates();
+  // The tests run from the build tree, which is writable.
   EXPECT_EQ(candidates.program_folder, QCoreApplication::applicationDirPath().toStdString());
   EXPECT_EQ(candidates.pictures_folder,
             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString());
   EXPECT_EQ(candidates.home_folder, QDir::homePath().toStdString());
-  // The tests run from the build folder, which is writable.
   EXPECT_EQ(DefaultOutputFolder(), candidates.program_folder);
 }
 

@@ -12,6 +12,7 @@
 #include "shared/project_info.h"
 #include "shell/services/window_settings.h"
 #include "shell/window/progress_bitmap.h"
+#include "support/window_controls.h"
 #include "window_test_support.h"
 
 using namespace zorella;
@@ -21,13 +22,6 @@ namespace {
 
 const QString kStart =
     QStringLiteral("                 СТАРТ                 (Создаём  файл  GIF) ");
-
-template <typename Widget = QWidget>
-Widget* Control(MainWindow& window, const char* name) {
-  auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-  if (widget == nullptr) qFatal("no control %s", name);
-  return widget;
-}
 
 QString Text(MainWindow& window, const char* name) {
   return Control<QLineEdit>(window, name)->text();
@@ -307,10 +301,11 @@ void MainWindowTest::PlacesScaleWithTheDpi() {
 void MainWindowTest::TabOrderIsTheListedOne() {
   WindowRig rig;
   MainWindow& window = rig.Make();
-  const QStringList order = {"Command1", "Command2", "Command3",   "Text2",     "Check1",
-                             "Text1",    "Check2",   "Drive1",     "Dir1",      "File1",
-                             "Check4",   "Text3",    "Command4",   "Check5",    "Picture1",
-                             "Picture2", "Command7", "SliderAnv1", "SliderAnv2"};
+  // The table's order, then the maker's addresses of the About screen.
+  const QStringList order = {
+      "Command1", "Command2", "Command3", "Text2",      "Check1",     "Text1",    "Check2",
+      "Drive1",   "Dir1",     "File1",    "Check4",     "Text3",      "Command4", "Check5",
+      "Picture1", "Picture2", "Command7", "SliderAnv1", "SliderAnv2", "Label10",  "Label15"};
   QStringList chain;
   QWidget* widget = Control(window, "Command1");
   do {
@@ -593,6 +588,19 @@ void MainWindowTest::ContactLabelsOpenTheAddresses() {
   Click(window, "Label15");
   QCOMPARE(rig.opener.addresses, (std::vector<std::string>{std::string(kWebAddress),
                                                            "mailto:" + std::string(kMailAddress)}));
+  // From the keyboard: Tab reaches them after Command7, Enter and Space open.
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  Control(window, "Command7")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Control(window, "Label10"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Control(window, "Label15"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QCOMPARE(rig.opener.addresses.size(), std::size_t{4});
+  QCOMPARE(rig.opener.addresses[2], std::string(kWebAddress));
+  QCOMPARE(rig.opener.addresses[3], "mailto:" + std::string(kMailAddress));
 }
 
 void MainWindowTest::ExitStoresAllSevenKeys_data() {

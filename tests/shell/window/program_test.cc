@@ -268,6 +268,82 @@ TEST(WithQtOptionsTest, ArgumentsStandForTheirVariables) {
   EXPECT_EQ(WithQtOptions(1, none, environment)("QT_QPA_PLATFORM"), std::nullopt);
 }
 
+// ------------------------------------------------- the Wayland plugin
+
+TEST(WaylandPluginTest, IsFoundInEveryFolderQtLoadsPlatformsFrom) {
+  const TempFolder scratch("zorella-plugins-");
+  const std::string root = scratch.str();
+  for (const char* file : {"qt/platforms/libqxcb.so", "qt-wayland/platforms/libqwayland-generic.so",
+                           "extra/platforms/libqwayland-egl.so", "direct/libqwayland-egl.so"}) {
+    scratch.MakeFolder(fs::path(file).parent_path().string());
+    scratch.MakeFile(file);
+  }
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string qt_folder;
+    bool installed;
+  };
+  const std::vector<Case> cases = {
+      {"only the X11 plugin", {}, root + "/qt", false},
+      {"in Qt's own folder", {}, root + "/qt-wayland", true},
+      {"in a folder of QT_PLUGIN_PATH",
+       {{"QT_PLUGIN_PATH", "/no-such-folder:" + root + "/extra"}},
+       root + "/qt",
+       true},
+      {"in QT_QPA_PLATFORM_PLUGIN_PATH",
+       {{"QT_QPA_PLATFORM_PLUGIN_PATH", root + "/direct"}},
+       root + "/qt",
+       true},
+      {"a relative folder is not looked at", {{"QT_PLUGIN_PATH", "extra"}}, root + "/qt", false},
+  };
+  for (const Case& c : cases) {
+    const auto environment = [&](const char* name) -> std::optional<std::string> {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(WaylandPluginInstalled(environment, c.qt_folder), c.installed) << c.name;
+  }
+}
+
+// A compositor that hands its connection down (WAYLAND_SOCKET) answers
+// without a socket to connect to; there is no X server.
+TEST(DisplayProbeTest, AWaylandDisplayWithoutThePluginIsNoDisplay) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> platform;  // QT_QPA_PLATFORM
+    bool plugin;
+    bool reachable;
+    bool missing_plugin;
+  };
+  const std::vector<Case> cases = {
+      {"Qt chooses, the plugin is there", std::nullopt, true, true, false},
+      {"Qt chooses, no plugin", std::nullopt, false, false, true},
+      {"Wayland chosen, no plugin", "wayland", false, false, true},
+      {"Wayland chosen, the plugin is there", "wayland-egl", true, true, false},
+      {"no plugin, another platform listed after it", "wayland;offscreen", false, true, false},
+      {"X11 chosen, no X server", "xcb", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto environment = [&](const char* name) -> std::optional<std::string> {
+      const std::string key = name;
+      if (key == "WAYLAND_SOCKET") return "3";
+      if (key == "QT_QPA_PLATFORM") return c.platform;
+      return std::nullopt;
+    };
+    int asked = 0;
+    const DisplayProbe probe(environment, [&] {
+      ++asked;
+      return c.plugin;
+    });
+    EXPECT_EQ(probe.reachable(), c.reachable) << c.name;
+    EXPECT_EQ(probe.missing_wayland_plugin(), c.missing_plugin) << c.name;
+    EXPECT_EQ(probe.platform(), "") << c.name;  // no X server to choose instead
+    EXPECT_LE(asked, 1) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- HOME
 
 struct HomeCase {

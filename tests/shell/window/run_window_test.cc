@@ -36,6 +36,7 @@
 #include "support/gif_decoder.h"
 #include "support/picture_frames.h"
 #include "support/run_messages.h"
+#include "support/window_controls.h"
 #include "support/window_rig.h"
 
 namespace zorella {
@@ -92,9 +93,7 @@ class WindowRunTest : public ::testing::Test {
 
   template <typename Widget>
   Widget* Control(const char* name) {
-    Widget* widget = window_->findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return test_support::Control<Widget>(*window_, name);
   }
 
   void SetText(const char* field, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "shell/window/main_window.h"
+#include "support/window_controls.h"
 #include "support/window_rig.h"
 
 namespace zorella::test_support {
@@ -47,13 +48,13 @@ inline QStringList CaptionMisfits(MainWindow& window) {
   };
   for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label7", "Label9",
                            "yarkost", "kontrast", "Label10", "Label15"}) {
-    auto* label = window.findChild<QLabel*>(name);
+    auto* label = Control<QLabel>(window, name);
     const int margin = label->margin();
     check(*label, label->contentsRect().adjusted(margin, margin, -margin, -margin),
           {label->text()});
   }
   for (const char* name : {"Check1", "Check2", "Check4", "Check5"}) {
-    auto* box = window.findChild<QCheckBox*>(name);
+    auto* box = Control<QCheckBox>(window, name);
     QStyleOptionButton option;
     option.initFrom(box);
     option.text = box->text();
@@ -72,7 +73,7 @@ inline QStringList CaptionMisfits(MainWindow& window) {
           {box->text()});
   }
   for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command7"}) {
-    auto* button = window.findChild<QPushButton*>(name);
+    auto* button = Control<QPushButton>(window, name);
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The window under a virtual X server of the test's own (own_x_server.sh).
-#   window_xvfb_test.sh ZORELLA SCREENS_TEST SCREENSHOT_DIR
+#   window_xvfb_test.sh ZORELLA SCREENS_TEST SCREENSHOT_DIR DESKTOP_ENTRY
 # 1. SCREENS_TEST (the window over test doubles) runs under the openbox
 #    window manager five times: at 96 dpi, at Xft.dpi 144 (as Qt's scale and
 #    as logical dpi) and at QT_SCALE_FACTOR 1.5 and 2. Each time it checks
@@ -10,7 +10,8 @@
 #    face and (at scale 1) the progress bar's pixels with what they must be;
 #    at 96 dpi it writes where the window's controls lie.
 # 2. The real program ZORELLA starts with an empty settings store in a
-#    temporary home, must map a window named "Зорелла-1", and is ended with a
+#    temporary home, must map a window named "Зорелла-1" with an icon and
+#    the class that DESKTOP_ENTRY's StartupWMClass names, and is ended with a
 #    click on its exit button, at the place step 1 read from the same window,
 #    after which its store holds the seven keys.
 # Every step waits for what it needs (a mapped window, the pointer in place,
@@ -19,6 +20,7 @@ set -eu
 zorella=$1
 screens_test=$2
 shots=$3
+desktop_entry=$4
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 
@@ -95,6 +97,20 @@ if [ -z "$id" ]; then
 fi
 name=$(xdotool getwindowname "$id")
 [ "$name" = "Зорелла-1" ] || { echo "caption: $name" >&2; kill "$pid"; exit 1; }
+# Task bars and docks show the window's icon and group it with its desktop
+# entry by its class, the entry's StartupWMClass.
+if ! xprop -id "$id" -len 8 _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL) = '; then
+  echo "the window has no icon (_NET_WM_ICON): $(xprop -id "$id" -len 8 _NET_WM_ICON)" >&2
+  kill "$pid"
+  exit 1
+fi
+class=$(xprop -id "$id" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$ZORELLA_DESKTOP_ENTRY")
+if [ -z "$class" ] || [ "$class" != "$wm_class" ]; then
+  echo "the window's class \"$class\" is not the desktop entry's StartupWMClass \"$wm_class\"" >&2
+  kill "$pid"
+  exit 1
+fi
 
 xdotool mousemove --sync --window "$id" "$2" "$3" click 1
 status=0
@@ -106,7 +122,7 @@ fi
 [ $status -eq 0 ] || { echo "the program ended with status $status" >&2; exit 1; }
 SESSION
 
-ZORELLA="$zorella" sh "$here/own_x_server.sh" sh "$home/session.sh"
+ZORELLA="$zorella" ZORELLA_DESKTOP_ENTRY="$desktop_entry" sh "$here/own_x_server.sh" sh "$home/session.sh"
 
 store="$XDG_CONFIG_HOME/tavrenol/tavrenol.conf"
 [ -f "$store" ] || { echo "no settings were stored at exit" >&2; exit 1; }
