@@ -1,6 +1,7 @@
 // The largest run (100 frames of 1000 x 1000) through the start button's
-// run, against zorella-gen --jobs 1 on the same job, and the cost of the
-// per-row yield when it really processes window events.
+// run, from the Space key to the saved file, against zorella-gen --jobs 1 on
+// the same job into the same kind of folder, and the cost of the per-row
+// yield.
 //
 // Each picture is written through the safe file sink into a temporary
 // folder and removed again after the iteration.
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #ifdef ZORELLA_BENCH_WINDOW
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "shell/window/startup_environment.h"
 #include "support/window_rig.h"
@@ -181,25 +184,34 @@ struct BenchWindow : test_support::WindowRig {
   }
 };
 
-// The whole run pressed on the real window: every row processes the
-// window's pending events (repaints of the bars and labels included).
+// The whole run started on the real window by the Space key on the focused
+// start button, as a user starts it (through Qt's window-system layer),
+// measured from the key press to the picture saved under its name (synced)
+// and the completion box shown: every row yields to the window, which
+// processes its events when some are waiting (the counter `passes`: the
+// yields of a run that did) and paints the bars once per frame of the
+// screen.
 void BM_WindowLargestRun(benchmark::State& state) {
   BenchWindow bench;
   const std::string target = bench.folder.file("Phone_1.GIF");
   auto* start = bench.window->findChild<QPushButton*>(QStringLiteral("Command1"));
   auto* path = bench.window->findChild<QLineEdit*>(QStringLiteral("Text3"));
+  QWindow* window = bench.window->windowHandle();
   double seconds = 0;
   const std::int64_t passes_before = bench.window->yield_passes();
   for (auto _ : state) {
     state.PauseTiming();
     path->setText(QString::fromStdString(target));
     bench.boxes.boxes.clear();
+    start->setFocus(Qt::TabFocusReason);
     state.ResumeTiming();
     const auto started = Clock::now();
-    start->click();
+    QTest::keyPress(window, Qt::Key_Space);
+    QTest::keyRelease(window, Qt::Key_Space);
+    const bool saved = fs::exists(target);
     seconds += SecondsSince(started);
     state.PauseTiming();
-    if (bench.boxes.boxes.size() != 1 || !fs::exists(target) ||
+    if (!saved || bench.boxes.boxes.size() != 1 ||
         FormatPatternCode(bench.window->run().pattern_parameters()) != kPatternCode) {
       state.SkipWithError("the window did not write its picture");
     }
@@ -213,7 +225,8 @@ void BM_WindowLargestRun(benchmark::State& state) {
   }
 }
 
-// One yield of the idle window: what each row adds to the run.
+// One yield of the idle window: what each row adds to the run when nothing
+// is waiting.
 void BM_WindowYieldPerRow(benchmark::State& state) {
   BenchWindow bench;
   for (auto _ : state) bench.window->Yield();

@@ -24,7 +24,7 @@ BUILD_PACKAGES="
 TEST_PACKAGES="
   googletest libgtest-dev libgmock-dev
   libgif-dev giflib-tools gifsicle python3 python3-pil pngcheck
-  sway
+  sway xwayland
   clang libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool x11-utils openbox x11-xserver-utils weston
   at-spi2-core python3-pyatspi dbus

@@ -172,7 +172,7 @@ std::string Describe(const FileSinkStatus& status) {
 }
 
 // Counts the bytes on their way to the file.
-class CountingSink final : public ByteSink {
+class CountingSink final : public ByteSink, private PlacedWrites {
  public:
   explicit CountingSink(ByteSink& inner) : inner_(inner) {}
   using ByteSink::Append;
@@ -180,10 +180,25 @@ class CountingSink final : public ByteSink {
     inner_.Append(bytes);
     count_ += bytes.size();
   }
+  PlacedWrites* placed() override {
+    inner_placed_ = inner_.placed();
+    return inner_placed_ != nullptr ? this : nullptr;
+  }
   std::uint64_t count() const { return count_; }
 
  private:
+  std::uint64_t Begin() override { return placed_from_ = inner_placed_->Begin(); }
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    inner_placed_->WriteAt(offset, bytes);
+  }
+  void End(std::uint64_t end) override {
+    inner_placed_->End(end);
+    count_ += end - placed_from_;
+  }
+
   ByteSink& inner_;
+  PlacedWrites* inner_placed_ = nullptr;
+  std::uint64_t placed_from_ = 0;
   std::uint64_t count_ = 0;
 };
 

@@ -19,14 +19,19 @@ namespace {
 // back in order.
 class FramePipeline {
  public:
+  // With `placed`, each worker writes its own frames at their places from
+  // `base` on; without, the frames are handed to the calling thread.
   FramePipeline(const RunSettings& settings, const PatternParameters& parameters,
-                const PictureOptions& options, int jobs)
+                const PictureOptions& options, int jobs, PlacedWrites* placed = nullptr,
+                std::uint64_t base = 0)
       : settings_(settings),
         parameters_(parameters),
         carpet_(options.carpet),
         form_(options.form),
         window_(2 * jobs),
-        slots_(static_cast<std::size_t>(window_)) {}
+        placed_(placed),
+        slots_(static_cast<std::size_t>(window_)),
+        end_(base) {}
 
   // A worker: takes the next frame while the window allows and makes the
   // whole frame, head and image data, with a writer of its own.
@@ -47,7 +52,7 @@ class FramePipeline {
           if (stopping_ || next_frame_ > settings_.picture_count) return;
           frame = next_frame_++;
         }
-        data.bytes() = TakeSpare();
+        if (placed_ == nullptr) data.bytes() = TakeSpare();
         // Room for the largest frame there can be (every pixel its own
         // 12-bit code, plus the sub-block size bytes and the frame head), so
         // that the buffer never moves while it fills; only the pages written
@@ -65,6 +70,11 @@ class FramePipeline {
           return true;
         });
         if (!complete) return;
+        if (placed_ != nullptr) {
+          if (!Place(frame, data.bytes())) return;
+          data.bytes().clear();  // its storage serves the worker's next frame
+          continue;
+        }
         Deliver(frame, data);
       }
     } catch (...) {
@@ -94,8 +104,7 @@ class FramePipeline {
       if (failure_) return false;
       if (slot.ready) {
         bytes = std::move(slot.bytes);
-        slot.bytes = {};
-        slot.ready = false;
+        slot = {};
         next_write_ = frame + 1;
         lock.unlock();
         work_ready_.notify_one();  // the window has moved by one frame
@@ -121,6 +130,14 @@ class FramePipeline {
     }
     work_ready_.notify_all();
     frame_ready_.notify_all();
+    placed_ready_.notify_all();
+  }
+
+  // The end of the placed frames so far (all of them once every worker has
+  // ended).
+  std::uint64_t end() {
+    std::lock_guard lock(mutex_);
+    return end_;
   }
 
   std::int64_t rows_done() const { return rows_done_.load(std::memory_order_relaxed); }
@@ -132,7 +149,13 @@ class FramePipeline {
  private:
   struct Slot {
     std::vector<std::uint8_t> bytes;
-    bool ready = false;
+    bool ready = false;  // delivered, or written at its place
+    // Placed frames: the size once made, the offset once the frames before
+    // it are made.
+    std::uint64_t size = 0;
+    bool sized = false;
+    std::uint64_t offset = 0;
+    bool placed = false;
   };
   Slot& SlotOf(int frame) { return slots_[static_cast<std::size_t>(frame % window_)]; }
 
@@ -145,6 +168,36 @@ class FramePipeline {
       slot.ready = true;
     }
     frame_ready_.notify_all();
+  }
+
+  // Writes a made frame at its place, once the frames before it are made
+  // (their sizes give its offset); false when the pipeline stops meanwhile.
+  bool Place(int frame, const std::vector<std::uint8_t>& bytes) {
+    std::unique_lock lock(mutex_);
+    Slot& slot = SlotOf(frame);
+    slot.size = bytes.size();
+    slot.sized = true;
+    bool moved = false;
+    while (next_place_ <= settings_.picture_count && SlotOf(next_place_).sized &&
+           !SlotOf(next_place_).placed) {
+      Slot& next = SlotOf(next_place_);
+      next.offset = end_;
+      end_ += next.size;
+      next.placed = true;
+      ++next_place_;
+      moved = true;
+    }
+    if (moved) placed_ready_.notify_all();
+    placed_ready_.wait(lock, [&] { return stopping_ || slot.placed; });
+    if (stopping_) return false;
+    const std::uint64_t offset = slot.offset;
+    lock.unlock();
+    placed_->WriteAt(offset, bytes);
+    lock.lock();
+    slot.ready = true;
+    lock.unlock();
+    frame_ready_.notify_all();
+    return true;
   }
 
   std::vector<std::uint8_t> TakeSpare() {
@@ -162,11 +215,15 @@ class FramePipeline {
   // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
   // workers, so that a frame that takes longer does not hold up the others.
   const int window_;
+  PlacedWrites* const placed_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable frame_ready_;
+  std::condition_variable placed_ready_;
   std::vector<Slot> slots_;
+  int next_place_ = 1;                             // the first frame whose offset is not known
+  std::uint64_t end_ = 0;                          // the offset after the frames placed so far
   std::vector<std::vector<std::uint8_t>> spares_;  // written buffers, empty, storage kept
   int next_frame_ = 1;
   int next_write_ = 1;
@@ -184,8 +241,15 @@ int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work =
       std::max<std::int64_t>(1, pixels / (compact ? kCompactPixelsPerWorker : kPixelsPerWorker));
-  const int bound =
-      std::max(1, std::min({cores, settings.picture_count, compact ? cores : kMaxDefaultWorkers}));
+  const std::int64_t frame_pixels =
+      std::int64_t{settings.geometry.width} * settings.geometry.height;
+  const std::int64_t fit_in_memory =
+      kCompactWorkersMemory / (kCompactWorkerBase + frame_pixels * kCompactWorkerBytesPerPixel);
+  const int form_bound =
+      compact ? static_cast<int>(std::max<std::int64_t>(
+                    kMaxDefaultWorkers, std::min<std::int64_t>(cores, fit_in_memory)))
+              : kMaxDefaultWorkers;
+  const int bound = std::max(1, std::min({cores, settings.picture_count, form_bound}));
   return static_cast<int>(std::min<std::int64_t>(by_work, bound));
 }
 
@@ -206,7 +270,14 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   PictureWriter writer(settings, parameters, sink, options.form);
   writer.BeginStream(options.brightness, options.contrast);
 
-  FramePipeline pipeline(settings, parameters, options, jobs);
+  // Large frames are written by the workers themselves, each at its place:
+  // one thread alone copying them into the file holds the others up.
+  PlacedWrites* const placed =
+      std::int64_t{settings.geometry.width} * settings.geometry.height >= kPlacedFramePixels
+          ? sink.placed()
+          : nullptr;
+  const std::uint64_t base = placed != nullptr ? placed->Begin() : 0;
+  FramePipeline pipeline(settings, parameters, options, jobs, placed, base);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(jobs));
   bool complete = true;
@@ -218,17 +289,21 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
         complete = false;
         break;
       }
-      writer.AppendFrame(bytes);
-      pipeline.GiveBack(bytes);
+      if (placed == nullptr) {
+        writer.AppendFrame(bytes);
+        pipeline.GiveBack(bytes);
+      }
       if (progress && !progress(pipeline.rows_done())) complete = false;
     }
   } catch (...) {
     pipeline.Stop();
     for (std::thread& worker : workers) worker.join();
+    if (placed != nullptr) placed->End(pipeline.end());
     throw;
   }
   pipeline.Stop();
   for (std::thread& worker : workers) worker.join();
+  if (placed != nullptr) placed->End(pipeline.end());
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
   if (!complete) return false;
   writer.Finish();

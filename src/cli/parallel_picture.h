@@ -21,22 +21,31 @@ using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 // `jobs` worker threads: each worker makes whole frames
 // (PictureWriter::WriteFrame) into a buffer of its own with a PictureWriter
 // of its own, and the calling thread's writer appends the frames to `sink`
-// strictly in order (AppendFrame). At most 2 x jobs frames are in flight
-// (being made or waiting for their turn), which bounds the memory to a pixel
-// field, an encoder's tables and two frame buffers per worker, whatever the
-// number of frames, while letting a worker run ahead of a slow frame. With jobs 1 (or a single
-// frame) no thread is started and the picture is written by WritePicture on the calling thread.
+// strictly in order (AppendFrame); frames of kPlacedFramePixels or more go
+// into a sink that takes placed pieces (ByteSink::placed) by the worker that
+// made them, at the offset the frames before them give. At most 2 x jobs
+// frames are in flight (being made or waiting for their turn), which bounds
+// the memory to a pixel field, an encoder's tables and two frame buffers per
+// worker, whatever the number of frames, while letting a worker run ahead of
+// a slow frame. With jobs 1 (or a single frame) no thread is started and the
+// picture is written by WritePicture on the calling thread.
 //
 // Returns true when the picture is complete; false when `progress` asked to
 // stop, in which case `sink` holds an incomplete stream for the caller to
 // discard and every worker has ended. An animation sets parameters.WaveIndex
-// to 0 as WritePicture does. `sink` is used on the calling thread only. If a
+// to 0 as WritePicture does. `sink` is used on the calling thread only, but
+// for its placed pieces. If a
 // worker fails (out of memory), the workers are stopped and the exception is
 // rethrown on the calling thread.
 // REQUIRES: jobs >= 1; settings checked (CheckRunInput); parameters in range.
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
                            const RowsProgress& progress = {});
+
+// Frames of at least this many pixels are written by the workers that make
+// them, each at its place in the sink (ByteSink::placed, where the sink can);
+// smaller ones by the calling thread, which is faster for them.
+inline constexpr std::int64_t kPlacedFramePixels = 2048 * 2048;
 
 // The number of workers that makes the picture of `settings` soonest on a
 // machine with `cores` usable cores: one worker per kPixelsPerWorker pixels
@@ -47,10 +56,17 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
 // kMaxDefaultWorkers (beyond that the frames arrive faster than one thread
 // writes them, and more workers only add memory). Compact image data takes
 // about ten times as long per pixel, so it takes a worker per tenth as many
-// pixels and is bound by the cores alone.
+// pixels, and beyond kMaxDefaultWorkers as many more as the cores give while
+// all of them fit in kCompactWorkersMemory (a compact worker holds about
+// kCompactWorkerBytesPerPixel bytes per pixel of a frame and
+// kCompactWorkerBase more), so that large frames keep the memory of
+// kMaxDefaultWorkers workers.
 inline constexpr std::int64_t kPixelsPerWorker = 2'000'000;
 inline constexpr std::int64_t kCompactPixelsPerWorker = kPixelsPerWorker / 10;
 inline constexpr int kMaxDefaultWorkers = 6;
+inline constexpr std::int64_t kCompactWorkersMemory = 256 << 20;
+inline constexpr std::int64_t kCompactWorkerBytesPerPixel = 2;
+inline constexpr std::int64_t kCompactWorkerBase = 4 << 20;
 int DefaultWorkers(const RunSettings& settings, int cores, ImageData form = ImageData::kDefault);
 
 }  // namespace zorella

@@ -23,6 +23,14 @@
 namespace zorella {
 namespace {
 
+// How long a close waits for the JACK server's cycles that carry its last
+// messages, when the server is late or stopped.
+constexpr std::chrono::milliseconds kLateCyclesBound{60000};
+// A server slower than this between cycles was stopped, or badly late.
+constexpr std::chrono::milliseconds kLateServer{500};
+// How long the notes-off sent again wait for the cycles that carry them.
+constexpr std::chrono::milliseconds kResendBound{1500};
+
 // The tune's channels (MIDI channels 1, 2, 4 and 10), silenced on close.
 constexpr std::uint8_t kTuneChannels[] = {0, 1, 3, 9};
 
@@ -106,8 +114,9 @@ class JackCycleCounter {
  public:
   JackCycleCounter() {
     client_ = jack_client_open("zorella-cycles", JackNoStartServer, nullptr);
-    if (client_ != nullptr &&
-        (jack_set_process_callback(client_, &Count, this) != 0 || jack_activate(client_) != 0)) {
+    if (client_ == nullptr) return;
+    jack_on_shutdown(client_, &Gone, this);
+    if (jack_set_process_callback(client_, &Count, this) != 0 || jack_activate(client_) != 0) {
       jack_client_close(client_);
       client_ = nullptr;
     }
@@ -118,15 +127,28 @@ class JackCycleCounter {
   JackCycleCounter(const JackCycleCounter&) = delete;
   JackCycleCounter& operator=(const JackCycleCounter&) = delete;
 
-  // Returns once `cycles` more cycles have begun, or after `limit`.
-  void Wait(unsigned cycles, std::chrono::milliseconds limit) const {
-    if (client_ == nullptr) return;
+  // Waits until `cycles` more of this client's cycles have begun: true. False
+  // when the server has gone, when it runs its cycles again without this
+  // client (it dropped the client, late while the server itself was
+  // stopped), or after `limit`. It looks often at first (a cycle lasts about
+  // 20 ms), and seldom once the server is late.
+  bool Wait(unsigned cycles, std::chrono::milliseconds limit) const {
+    if (client_ == nullptr) return false;
     const unsigned target = cycles_.load() + cycles;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (static_cast<int>(cycles_.load() - target) < 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const jack_nframes_t period = std::max<jack_nframes_t>(jack_get_buffer_size(client_), 1);
+    const jack_nframes_t server_start = jack_last_frame_time(client_);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + limit;
+    while (static_cast<int>(cycles_.load() - target) < 0) {
+      const jack_nframes_t server_cycles = (jack_last_frame_time(client_) - server_start) / period;
+      if (gone_.load() || server_cycles > kDroppedAfter + cycles ||
+          std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      const bool late = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(late ? 20 : 2));
     }
+    return true;
   }
 
  private:
@@ -134,14 +156,20 @@ class JackCycleCounter {
     static_cast<JackCycleCounter*>(self)->cycles_.fetch_add(1);
     return 0;
   }
+  static void Gone(void* self) { static_cast<JackCycleCounter*>(self)->gone_.store(true); }
+
+  // Server cycles without one of this client's beyond those waited for: the
+  // server has dropped the client.
+  static constexpr unsigned kDroppedAfter = 16;
 
   jack_client_t* client_ = nullptr;
   std::atomic<unsigned> cycles_{0};
+  std::atomic<bool> gone_{false};
 };
 #else
 class JackCycleCounter {
  public:
-  void Wait(unsigned, std::chrono::milliseconds) const {}
+  bool Wait(unsigned, std::chrono::milliseconds) const { return true; }
 };
 #endif
 
@@ -169,7 +197,49 @@ struct RtMidiPort::Output {
   QuietSoundLibraries quiet;
   std::unique_ptr<JackCycleCounter> cycles;  // on JACK only
   std::unique_ptr<RtMidiOut> out;
+  std::string port_name;  // the output port it is connected to
 };
+
+namespace {
+
+// The all-sound-off and all-notes-off of the tune's channels.
+std::vector<ShortMessage> NotesOff() {
+  std::vector<ShortMessage> messages;
+  for (std::uint8_t channel : kTuneChannels) {
+    for (std::uint8_t controller : {kAllSoundOffController, kAllNotesOffController}) {
+      messages.push_back(EncodeShortMessage(kControlChange + channel, controller, 0));
+    }
+  }
+  return messages;
+}
+
+// Sends the notes-off once more through a new JACK connection to the port
+// named `port_name`, for a close whose connection the server dropped before
+// it carried them; waits for the cycles that carry them (at most
+// kResendBound). Quietly does nothing when the port is not there.
+void ResendNotesOffOnJack(const std::string& port_name) {
+  QuietSoundLibraries quiet;
+  try {
+    RtMidiOut out(RtMidi::UNIX_JACK, std::string(kProgramName));
+    out.setErrorCallback(&DiscardRtMidiError, nullptr);
+    for (unsigned port = 0; port < out.getPortCount(); ++port) {
+      if (out.getPortName(port) != port_name) continue;
+      out.openPort(port, std::string(kProgramName));
+      if (!out.isPortOpen()) return;
+      JackCycleCounter cycles;
+      for (ShortMessage message : NotesOff()) {
+        const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
+        out.sendMessage(bytes, 3);
+      }
+      cycles.Wait(3, kResendBound);
+      out.closePort();
+      return;
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 RtMidiPort::RtMidiPort() = default;
 
@@ -196,6 +266,7 @@ bool RtMidiPort::Open() {
       out->openPort(port, name);
       if (!out->isPortOpen()) continue;
       if (api == RtMidi::UNIX_JACK) output->cycles = std::make_unique<JackCycleCounter>();
+      output->port_name = names[port];
       output->out = std::move(out);
       output_ = std::move(output);
       return true;
@@ -219,24 +290,35 @@ void RtMidiPort::Send(ShortMessage message) {
 
 void RtMidiPort::Close() {
   if (!output_) return;
-  for (std::uint8_t channel : kTuneChannels) {
-    for (std::uint8_t controller : {kAllSoundOffController, kAllNotesOffController}) {
-      Send(EncodeShortMessage(kControlChange + channel, controller, 0));
-    }
-  }
+  for (ShortMessage message : NotesOff()) Send(message);
   // A message reaches the receiver in the first cycle that begins after it
   // was sent; three cycles cover one that had already begun. A cycle lasts
-  // about 20 ms, but on a loaded machine the server may take much longer
-  // between cycles, and closing the port before then loses the messages:
-  // the bound is generous, and stays below the time the program gives its
-  // MIDI device at its end (BackgroundMidiPort::kFinishBound, 2 s). The port
-  // is closed off the window's thread, so nobody waits for it.
-  if (output_->cycles) output_->cycles->Wait(3, std::chrono::milliseconds(1500));
+  // about 20 ms, but a loaded server may take much longer between cycles,
+  // and a stopped one (SIGSTOP) none until it goes on: closing the port
+  // before then loses the messages, and a synthesiser keeps its notes
+  // sounding. So the close waits for the cycles as long as the server is
+  // there, up to kLateCyclesBound; a server that went on without this
+  // connection (it drops a client that was late while it was stopped) gets
+  // the notes-off again through a new one. The port is closed off the
+  // window's thread (BackgroundMidiPort), so nobody waits for it; the
+  // program's end gives it no more than its own bound.
+  const auto waited_from = std::chrono::steady_clock::now();
+  const bool carried = !output_->cycles || output_->cycles->Wait(3, kLateCyclesBound);
+  const auto waited = std::chrono::steady_clock::now() - waited_from;
+  // A server that was this late may have dropped the tune's connection and
+  // kept the one that counts its cycles, or the other way round: the
+  // notes-off go again, which does no harm. Not to a server still stopped
+  // after all that time.
+  const bool late = waited > kLateServer;
+  const bool answering = waited < kLateCyclesBound;
   try {
     output_->out->closePort();
   } catch (...) {
   }
+  const bool resend = (!carried || late) && answering && output_->cycles;
+  const std::string port_name = output_->port_name;
   output_.reset();
+  if (resend) ResendNotesOffOnJack(port_name);
 }
 
 }  // namespace zorella

@@ -20,8 +20,10 @@ namespace zorella {
 // Close() first sends all-sound-off and all-notes-off on the tune's four
 // channels (1, 2, 4 and 10), because closing an ALSA or JACK connection does
 // not end the notes still sounding; on JACK it then waits for a few process
-// cycles (at most half a second) so that these messages leave before the port
-// does; then it releases the port.
+// cycles so that these messages leave before the port does, also from a
+// server that is late or stopped for a while and then goes on (at most a
+// minute; not once the server has gone); then it releases the port. It may
+// thus take long: the window calls it off its own thread.
 //
 // Nothing ever reaches standard error or is thrown, whatever the system. Not
 // thread-safe. The destructor closes.

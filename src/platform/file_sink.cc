@@ -287,6 +287,56 @@ void FileSink::StartWriteback(std::size_t written) {
 #endif
 }
 
+std::uint64_t FileSink::Begin() {
+  placed_failure_ = {};
+  placed_fd_ = status_.ok() && !finished_ && !sealed_ && Flush() ? fd_ : -1;
+  return written_;
+}
+
+void FileSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (placed_fd_ < 0) return;
+  const std::uint8_t* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t written = ::pwrite(placed_fd_, data, size, static_cast<off_t>(offset));
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      const int error = written < 0 ? errno : EIO;
+      std::lock_guard lock(placed_mutex_);
+      if (placed_failure_.ok()) {
+        placed_failure_ = {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kWrite,
+                           error};
+      }
+      return;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+#ifdef __linux__
+  // The disk writes each piece while the next ones are made (as
+  // StartWriteback does for appended bytes).
+  ::sync_file_range(placed_fd_, static_cast<off64_t>(offset - bytes.size()),
+                    static_cast<off64_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void FileSink::End(std::uint64_t end) {
+  const bool placing = placed_fd_ >= 0;
+  placed_fd_ = -1;
+  if (!placing) return;
+  if (!placed_failure_.ok()) {
+    Fail(placed_failure_.error, placed_failure_.system_error);
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(end), SEEK_SET) < 0) {
+    Fail(FileSinkError::kWrite, errno);
+    return;
+  }
+  written_ = end;
+  writeback_from_ = end;
+}
+
 void FileSink::Release() {
   if (fd_ >= 0) {
     ::close(fd_);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,9 +57,12 @@ std::string TargetFolder(const std::string& target_path);
 // links, Commit() copies the stream into an exclusively created target, and
 // a kill during that copy leaves the part copied so far.)
 //
-// Not thread-safe: one thread appends and commits. The target's folder must
-// stay the same folder while the stream is written.
-class FileSink final : public SafeFile {
+// Not thread-safe: one thread appends and commits; only the placed pieces
+// (placed(), PlacedWrites) come from several threads, each written with
+// pwrite(2) at its place, and a failed piece ends the stream at End() as a
+// failed append does. The target's folder must stay the same folder while
+// the stream is written.
+class FileSink final : public SafeFile, private PlacedWrites {
  public:
   explicit FileSink(std::string target_path, FileSinkOptions options = {});
   ~FileSink() override;
@@ -79,6 +83,8 @@ class FileSink final : public SafeFile {
   // Abandons the stream and removes the temporary file. Idempotent.
   void Discard() override;
 
+  PlacedWrites* placed() override { return this; }
+
   // The first failure so far, or kNone.
   FileSinkStatus status() const override { return status_; }
   const std::string& target_path() const { return target_path_; }
@@ -96,6 +102,11 @@ class FileSink final : public SafeFile {
   // the disk once kWritebackBytes have piled up.
   void StartWriteback(std::size_t written);
 
+  // PlacedWrites.
+  std::uint64_t Begin() override;
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  void End(std::uint64_t end) override;
+
   static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
 
   std::string target_path_;
@@ -108,6 +119,9 @@ class FileSink final : public SafeFile {
   bool sealed_ = false;               // every byte written and synced; only the name is missing
   std::uint64_t written_ = 0;         // bytes written into the file so far
   std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
+  int placed_fd_ = -1;                // the file the placed pieces go into, from Begin to End
+  std::mutex placed_mutex_;
+  FileSinkStatus placed_failure_;  // the first failed piece
 };
 
 // The file system of this machine: PosixFileSearch's lookup, and FileSink

@@ -161,14 +161,15 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
             kMaxDefaultWorkers);
   EXPECT_EQ(DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 10}), 16), 4);
 
-  // Compact image data: a worker per 200,000 pixels, as many as the cores
-  // and the frames allow.
+  // Compact image data: a worker per 200,000 pixels, as many as the cores,
+  // the frames and the memory of the workers allow.
   const Case compact_cases[] = {
       {1, 1000, 16, 1},     // one frame
       {2, 10, 16, 1},       // a small picture
       {100, 100, 16, 5},    // 1 million pixels
       {3, 1000, 16, 3},     // one per frame
       {100, 1000, 15, 15},  // one per core, beyond the default form's bound
+      {100, 1000, 64, 43},  // as many as fit in the memory of compact workers
       {100, 1000, 2, 2},   {100, 1000, 1, 1},
   };
   for (const Case& c : compact_cases) {
@@ -177,6 +178,13 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
     EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores, ImageData::kCompact),
               c.workers);
   }
+  // Large frames keep the memory of the default form's bound.
+  EXPECT_EQ(
+      DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 8192}), 16, ImageData::kCompact),
+      kMaxDefaultWorkers);
+  EXPECT_EQ(
+      DefaultWorkers(MakeRunSettings(100, PictureGeometry{4096, 4096}), 16, ImageData::kCompact),
+      7);
 }
 
 }  // namespace

@@ -10,29 +10,8 @@ set -eu
 gen=$1
 probe=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/x11_screen_XXXXXX")
-server=
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail=0
-
-# Starts Xvfb with the screens "$@" and sets $display once it is ready.
-start_xvfb() {
-  rm -f "$work/ready"
-  mkfifo "$work/ready"
-  Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$work/ready" >"$work/xvfb.log" 2>&1 &
-  server=$!
-  read -r number <"$work/ready"
-  display=:$number
-}
-
-stop_xvfb() {
-  kill "$server"
-  wait "$server" 2>/dev/null || true
-  server=
-}
+. "$(dirname "$0")/../support/script_checks.sh"
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 
 # The sides that --size screen gives on $display (and $1 as WAYLAND_DISPLAY).
 screen_sides() {
@@ -40,15 +19,6 @@ screen_sides() {
   env -u WAYLAND_DISPLAY ${1:+WAYLAND_DISPLAY=$1} DISPLAY="$display" \
     "$gen" --size screen --json --quiet --output "$work/out" |
     sed -n 's/.*"width":\([0-9]*\),"height":\([0-9]*\),.*/\1x\2/p'
-}
-
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: '$2', expected '$3'" >&2
-    fail=1
-  fi
 }
 
 # name | Xvfb screens | the monitors read | the picture's sides

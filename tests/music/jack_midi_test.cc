@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "music/background_midi_port.h"
 #include "music/instrument_rotation.h"
 #include "music/music_player.h"
 #include "music/rtmidi_port.h"
@@ -268,16 +269,16 @@ class JackMidiTest : public testing::Test {
   }
 
   // Starts jackd under the test's server name and waits until it takes
-  // clients; false when it ends or does not answer in time. The server runs
-  // its clients in step (--sync): by default a cycle goes on without a client
-  // that is late, and on a loaded machine the receiver then loses what the
-  // player sent in the cycle it missed.
+  // clients; false when it ends or does not answer in time. Unless `in_step_`
+  // is false (a server as a user starts it), the server runs its clients in
+  // step (--sync): by default a cycle goes on without a client that is late,
+  // and on a loaded machine the receiver then loses what the player sent in
+  // the cycle it missed.
   bool StartServer() {
-    if (!jackd_.Start({"jackd", "-n", server_name_, "--no-realtime", "--sync", "--timeout", "10000",
-                       "-d", "dummy", "-r", "48000"},
-                      jackd_log_)) {
-      return false;
-    }
+    std::vector<std::string> arguments = {"jackd", "-n", server_name_, "--no-realtime"};
+    if (in_step_) arguments.insert(arguments.end(), {"--sync", "--timeout", "10000"});
+    arguments.insert(arguments.end(), {"-d", "dummy", "-r", "48000"});
+    if (!jackd_.Start(arguments, jackd_log_)) return false;
     std::optional<Monitor> monitor;
     return WaitFor(
                [&] {
@@ -327,6 +328,7 @@ class JackMidiTest : public testing::Test {
     return SendUntil(kNudge, [&] { return Dumped().messages.size() >= count; });
   }
 
+  bool in_step_ = true;
   TempFolder folder_{"zorella-music-"};
   int lock_ = -1;
   std::string server_name_;
@@ -395,6 +397,64 @@ TEST_F(JackMidiTest, FirstTwoBarsReachTheReceiverInOrderAndTheCloseSilencesIt) {
   EXPECT_EQ(received, expected) << Slurp(dump_path_);
   ASSERT_GE(received.size(), 1u);
   EXPECT_EQ(received.back(), (Bytes{0xB9, 123, 0}));
+}
+
+// A server as a user starts it (clients not in step, the default time-out),
+// which drops a client that was late while the server itself was stopped.
+class JackMidiUsersServerTest : public JackMidiTest {
+ protected:
+  JackMidiUsersServerTest() { in_step_ = false; }
+};
+
+// The server stops (SIGSTOP) in the middle of the tune, and the tune is
+// closed meanwhile, as the window does when the user leaves the About
+// screen: the close does not give up on the stopped server, and once the
+// server goes on (SIGCONT) the notes still sounding get their all-notes-off.
+// The window's side never waits: the port works on a thread of its own.
+TEST_F(JackMidiUsersServerTest, AClosedTuneGetsItsNotesOffOnceAStoppedServerGoesOn) {
+  SongTable table;
+  FillSong(table, ChooseInstruments(0, 0, 0));
+  BackgroundMidiPort port(std::make_unique<RtMidiPort>(), 5000ms);
+  MusicPlayer player(port, table);
+  player.StartMusic();
+  ASSERT_TRUE(port.Drain(30000ms));
+  ASSERT_FALSE(port.silent()) << "the port did not open on the test's JACK server";
+  static constexpr std::uint8_t kChannels[] = {0, 1, 3, 9};
+  std::size_t sent = 0;
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(player.Tick());
+    sent += static_cast<std::size_t>(table.StepLength(step));
+  }
+  ASSERT_TRUE(port.Drain(30000ms));
+  ASSERT_TRUE(ReceivedAtLeast(sent)) << Slurp(dump_path_);
+
+  ASSERT_EQ(kill(jackd_.pid(), SIGSTOP), 0);
+  struct GoOn {
+    pid_t server;
+    ~GoOn() { kill(server, SIGCONT); }
+  } go_on{jackd_.pid()};
+  ASSERT_TRUE(player.Tick());  // one more step, sounding when the server goes on
+  const auto closing = std::chrono::steady_clock::now();
+  player.CloseDevice();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1000ms) << "the close held up its caller";
+  // Longer than a close used to wait for the server's cycles: the close is
+  // still waiting, its messages kept.
+  EXPECT_FALSE(port.Drain(3000ms)) << "the close gave up on the stopped server";
+
+  ASSERT_EQ(kill(jackd_.pid(), SIGCONT), 0);
+  // What the server dropped with a late connection may be lost (the step
+  // played while it stood still); the notes-off are not.
+  const auto notes_off_on_every_channel = [&] {
+    const std::vector<Bytes> received = Dumped().messages;
+    return std::all_of(std::begin(kChannels), std::end(kChannels), [&](std::uint8_t channel) {
+      return std::find(received.begin(), received.end(),
+                       Bytes{static_cast<std::uint8_t>(0xB0 + channel), 123, 0}) != received.end();
+    });
+  };
+  EXPECT_TRUE(SendUntil(kNudge, notes_off_on_every_channel))
+      << "not every channel got its all-notes-off:\n"
+      << Slurp(dump_path_);
+  EXPECT_TRUE(port.Drain(30000ms));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >/dev/null
 fail=0
 for file in bin/zorella bin/zorella-gen share/man/man1/zorella.1.gz share/man/man1/zorella-gen.1.gz \
   share/bash-completion/completions/zorella-gen share/zsh/vendor-completions/_zorella-gen \
-  share/fish/vendor_completions.d/zorella-gen.fish share/icons/hicolor/48x48/apps/org.example.zorella.png; do
+  share/fish/vendor_completions.d/zorella-gen.fish share/icons/hicolor/48x48/apps/org.example.zorella.png \
+  lib/systemd/user/zorella-daily-picture.service lib/systemd/user/zorella-daily-picture.timer; do
   [ -f "$root/$file" ] || { echo "not installed: $prefix/$file" >&2; fail=1; }
 done
 outside=$(find "$destdir" ! -type d | grep -v "^$root/" || true)

@@ -26,6 +26,8 @@ for file in \
   usr/bin/zorella usr/bin/zorella-gen \
   usr/share/man/man1/zorella.1.gz usr/share/man/man1/zorella-gen.1.gz \
   usr/share/bash-completion/completions/zorella-gen \
+  usr/lib/systemd/user/zorella-daily-picture.service \
+  usr/lib/systemd/user/zorella-daily-picture.timer \
   usr/share/zsh/vendor-completions/_zorella-gen \
   usr/share/fish/vendor_completions.d/zorella-gen.fish \
   usr/share/applications/org.example.zorella.desktop \

@@ -37,6 +37,9 @@ class ChildProcess {
   // True while the program runs (collects it once it has ended).
   bool Running();
 
+  // The program's process id; -1 before Start.
+  pid_t pid() const { return pid_; }
+
   // Waits for the end; the exit code, or -1 when it died of a signal.
   int Wait();
 

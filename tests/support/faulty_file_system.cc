@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <span>
 
 namespace zorella::test_support {
 
-class FaultyFileSystem::File final : public SafeFile {
+class FaultyFileSystem::File final : public SafeFile, private PlacedWrites {
  public:
   File(FaultyFileSystem& owner, const std::string& target_path)
       : owner_(owner), target_path_(target_path) {
@@ -61,16 +62,49 @@ class FaultyFileSystem::File final : public SafeFile {
   }
 
   FileSinkStatus status() const override {
+    std::lock_guard lock(mutex_);
     if (!status_.ok() || !real_) return status_;
     return real_->status();
   }
 
+  // Placed pieces go to the real file's, and the same limit holds for them:
+  // a piece that would end beyond it fails, as a full disk does.
+  PlacedWrites* placed() override {
+    real_placed_ = real_ && status().ok() ? real_->placed() : nullptr;
+    return real_placed_ != nullptr ? this : nullptr;
+  }
+
  private:
+  std::uint64_t Begin() override { return real_placed_->Begin(); }
+
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!status_.ok()) {
+        owner_.appended_after_failure += bytes.size();
+        return;
+      }
+      if (owner_.fail_after_ && offset + bytes.size() > *owner_.fail_after_) {
+        status_ = owner_.failure_;  // the real file is discarded at End
+        return;
+      }
+      owner_.written += bytes.size();
+    }
+    real_placed_->WriteAt(offset, bytes);
+  }
+
+  void End(std::uint64_t end) override {
+    real_placed_->End(end);
+    if (!status_.ok()) real_->Discard();
+  }
+
   FaultyFileSystem& owner_;
   std::string target_path_;
   std::unique_ptr<SafeFile> real_;
   FileSinkStatus status_;
   std::size_t taken_ = 0;
+  PlacedWrites* real_placed_ = nullptr;
+  mutable std::mutex mutex_;  // status_ and the owner's counts, for the placed pieces
 };
 
 std::unique_ptr<SafeFile> FaultyFileSystem::NewSafeFile(const std::string& target_path) {

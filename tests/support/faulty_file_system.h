@@ -19,7 +19,8 @@
 
 namespace zorella::test_support {
 
-// Counts what it was given, all files together. Not thread-safe.
+// Counts what it was given, all files together. Not thread-safe, but for the
+// placed pieces of a file (ByteSink::placed), which any thread may write.
 class FaultyFileSystem final : public FileSystem {
  public:
   // The files it lets through are made by a RealFileSystem with `options`.

@@ -274,7 +274,8 @@ void FolderTree::KeepCurrentInView() {
 }
 
 void FolderTree::ScheduleHoldIndentation() {
-  if (hold_scheduled_) return;
+  // A hidden list (the About screen) holds it once it is shown again.
+  if (hold_scheduled_ || !isVisible()) return;
   hold_scheduled_ = true;
   QMetaObject::invokeMethod(
       this,
@@ -339,6 +340,7 @@ void FolderTree::FallBackToExistingFolder() {
 
 void FolderTree::showEvent(QShowEvent* event) {
   QTreeView::showEvent(event);
+  HoldIndentation();
   if (follow_current_) KeepCurrentInView();
 }
 
