@@ -33,6 +33,7 @@ TEST_PACKAGES="
   desktop-file-utils appstream
   lintian man-db groff-base bash-completion zsh fish debootstrap
   stress-ng
+  tmux bindfs fuse3
 "
 
 BENCH_PACKAGES="

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <variant>
@@ -42,18 +43,8 @@ void SayExists(GenEnvironment& env, std::string_view path) {
   Say(env, "the output " + Quoted(path) + " already exists and is left as it is");
 }
 
-// A signal's name, for the message of an interrupted run.
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-  }
-  return "signal " + std::to_string(signal);
-}
+// A signal's name ("SIGINT"), for the message of an interrupted run.
+std::string SignalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
 
 // True when `path` ends in `ending`, in any letter case.
 bool EndsWith(std::string_view path, std::string_view ending) {
@@ -266,11 +257,17 @@ int PrintResult(const Result& result, const GenOptions& options, std::string_vie
   return kExitDone;
 }
 
-// Draws the progress bar on a terminal: a line rewritten in place when the
-// percentage changes.
+// Draws the progress bar on a terminal: one line, rewritten in place when
+// the percentage changes, and blanked out at the end. It takes at most half
+// of the terminal's width at that moment (39 columns of 80), so that it
+// never wraps, neither at its width nor when the terminal is made narrower
+// down to half its width while the bar shows: a terminal that rewraps its
+// lines would leave the part of the line above behind. Plain characters
+// only: a carriage return, and blanks over what was drawn.
 class ProgressBar {
  public:
-  ProgressBar(std::ostream* terminal, std::int64_t total) : terminal_(terminal), total_(total) {}
+  ProgressBar(std::ostream* terminal, const std::function<int()>& columns, std::int64_t total)
+      : terminal_(terminal), columns_(columns), total_(total) {}
   ~ProgressBar() { Clear(); }
 
   void Show(std::int64_t done) {
@@ -278,22 +275,51 @@ class ProgressBar {
     const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
     if (percent == shown_) return;
     shown_ = percent;
-    constexpr int kWidth = 32;
-    const int filled = percent * kWidth / 100;
-    *terminal_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-               << percent << " %" << std::flush;
+    const int room = (Columns() - 1) / 2;
+    const std::string number = " " + std::to_string(percent) + " %";
+    // "[###   ] 42 %": the bar is 32 wide where there is room, narrower where not.
+    const int width = std::min(32, room - static_cast<int>(number.size()) - 2);
+    std::string line;
+    if (width >= 4) {
+      const int filled = percent * width / 100;
+      line = "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "]" + number;
+    } else {
+      line = number.substr(1);
+    }
+    if (static_cast<int>(line.size()) > room)
+      line.resize(static_cast<std::size_t>(std::max(0, room)));
+    Draw(line, Columns() - 1);
   }
 
   void Clear() {
     if (terminal_ == nullptr || shown_ < 0) return;
-    *terminal_ << '\r' << std::string(48, ' ') << '\r' << std::flush;
+    Draw("", Columns() - 1);  // over all that was drawn, where it still fits on the line
+    *terminal_ << '\r' << std::flush;
     shown_ = -1;
   }
 
  private:
+  int Columns() const {
+    const int columns = columns_ ? columns_() : 0;
+    return columns > 0 ? columns : 80;
+  }
+
+  // Writes `line` from the start of the terminal's line, with blanks over
+  // the rest of what was drawn before (but never to the edge).
+  void Draw(const std::string& line, int room) {
+    const std::size_t blanks =
+        std::min<std::size_t>(drawn_, static_cast<std::size_t>(std::max(0, room)));
+    *terminal_ << '\r' << line;
+    if (blanks > line.size()) *terminal_ << std::string(blanks - line.size(), ' ');
+    *terminal_ << std::flush;
+    drawn_ = line.size();
+  }
+
   std::ostream* terminal_;
+  std::function<int()> columns_;
   std::int64_t total_;
   int shown_ = -1;
+  std::size_t drawn_ = 0;  // the length of the line last drawn
 };
 
 enum class WriteOutcome { kDone, kStopped };
@@ -302,6 +328,7 @@ struct Written {
   int status = kExitNotWritten;
   std::string path;  // the name the file got
   std::uint64_t bytes = 0;
+  bool out_of_memory = false;  // the writing ran out of memory; nothing said yet
 };
 
 // Gives the complete stream its name: the destination's path, or in folder
@@ -358,6 +385,10 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   WriteOutcome outcome;
   try {
     outcome = write(counted, sink);
+  } catch (const std::bad_alloc&) {
+    sink.Discard();
+    written.out_of_memory = true;
+    return written;
   } catch (const std::exception& failure) {
     sink.Discard();
     Say(env, "cannot make " + Quoted(target) + ": " + failure.what());
@@ -384,6 +415,43 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
     return written;
   }
   return {kExitDone, name, counted.count()};
+}
+
+// The number of workers for the picture: --jobs or the default, at most
+// one per frame (more would have nothing to do), one per core, and as many
+// as the memory room holds (none beyond the calling thread when it holds
+// fewer than two). A --jobs that is lowered below what the frames allow is
+// said once, unless --quiet.
+int ChooseJobs(const GenOptions& options, const RunSettings& settings, ImageData form,
+               GenEnvironment& env) {
+  const int cores = std::max(1, env.cores);
+  const int asked =
+      std::min(options.jobs > 0 ? options.jobs : DefaultWorkers(settings, cores, form),
+               settings.picture_count);
+  int jobs = asked;
+  std::string reason;
+  if (jobs > cores) {
+    jobs = cores;
+    reason = cores == 1 ? "only 1 core is usable here"
+                        : "only " + std::to_string(cores) + " cores are usable here";
+  }
+  if (jobs > 1 && env.memory_room) {
+    const std::uint64_t writer = WriterBytes(settings, form);
+    const std::uint64_t fit =
+        *env.memory_room > writer ? (*env.memory_room - writer) / WorkerBytes(settings, form) : 0;
+    if (fit < static_cast<std::uint64_t>(jobs)) {
+      jobs = fit < 2 ? 1 : static_cast<int>(fit);
+      reason =
+          "the free memory holds " +
+          (fit < 2 ? std::string("no more than one thread") : std::to_string(fit) + " workers") +
+          " for this picture";
+    }
+  }
+  if (options.jobs > 0 && jobs < asked && !options.quiet) {
+    Say(env, "--jobs " + std::to_string(options.jobs) + " is lowered to " + std::to_string(jobs) +
+                 ": " + reason);
+  }
+  return jobs;
 }
 
 // --size screen: the largest monitor's sides, which must be picture sides.
@@ -443,24 +511,41 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                                .brightness = options.brightness,
                                .contrast = options.contrast,
                                .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
-  const int jobs =
-      options.jobs > 0 ? options.jobs : DefaultWorkers(settings, env.cores, picture.form);
+  int jobs = ChooseJobs(options, settings, picture.form, env);
 
-  const Written written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
-    ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
-                    std::int64_t{settings.picture_count} * settings.geometry.height);
-    const auto progress = [&](std::int64_t rows) {
-      // No use making the rest of a picture that cannot be stored.
-      if (Interrupted(env) || !sink.status().ok()) return false;
-      bar.Show(rows);
-      return true;
-    };
-    const bool complete =
-        png ? WritePngPicture(settings, parameters, picture, bytes,
-                              [&](int, int row) { return progress(row); })
-            : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
-    return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
-  });
+  Written written;
+  for (;;) {
+    written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
+      ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
+                      env.terminal_columns,
+                      std::int64_t{settings.picture_count} * settings.geometry.height);
+      const auto progress = [&](std::int64_t rows) {
+        // No use making the rest of a picture that cannot be stored.
+        if (Interrupted(env) || !sink.status().ok()) return false;
+        bar.Show(rows);
+        return true;
+      };
+      const bool complete =
+          png ? WritePngPicture(settings, parameters, picture, bytes,
+                                [&](int, int row) { return progress(row); })
+              : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
+      return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
+    });
+    if (!written.out_of_memory) break;
+    // Every worker ran short: the calling thread alone needs the least.
+    if (jobs > 1) {
+      if (!options.quiet) {
+        Say(env, "not enough memory for " + std::to_string(jobs) +
+                     " workers; the picture is made again on one thread");
+      }
+      jobs = 1;
+      continue;
+    }
+    Say(env, "not enough memory for a picture of " + std::to_string(settings.geometry.width) +
+                 " x " + std::to_string(settings.geometry.height) + " pixels; " +
+                 Quoted(destination->path) + " was not saved");
+    return kExitNotWritten;
+  }
   if (written.status != kExitDone) return written.status;
   if (options.keep > 0) {
     for (const PruneFailure& failure :

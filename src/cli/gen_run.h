@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -15,9 +18,8 @@ namespace zorella {
 // give them:
 // - kExitDone: the file is complete under its name and its path is printed.
 // - kExitNotWritten: nothing was written: an existing entry at the target, a
-//   write failure (a full disk, a picture larger than the free space, the
-//   file-size limit), not enough memory; or --help or --version could not
-//   print its text.
+//   write failure (a full disk, the file-size limit), not enough memory;
+//   or --help or --version could not print its text.
 // - kExitBadInput: wrong input, nothing was touched: an unknown option, a
 //   malformed value or one out of range, an output folder that does not
 //   exist or cannot be used (no permission, a read-only file system, a name
@@ -69,7 +71,14 @@ struct GenEnvironment {
   // Where --size screen reads the monitors; null: no display at all.
   DisplayServer* display = nullptr;
   bool err_is_terminal = false;  // show the progress bar (unless --quiet)
-  int cores = 1;                 // the default of --jobs
+  int cores = 1;                 // the default of --jobs, and its limit
+  // The bytes the process may still take (MemoryRoom), which bounds the
+  // workers; unknown when empty.
+  std::optional<std::uint64_t> memory_room = std::nullopt;
+  // The width of the terminal that env.err is, in columns, asked at every
+  // redraw of the progress bar (so that it follows the terminal's changes);
+  // 0 or no function: 80.
+  std::function<int()> terminal_columns = nullptr;
   // Set to a signal's number (from its handler, say) to abandon the run;
   // 0 while the run may go on. May be null.
   const std::atomic<int>* interrupted = nullptr;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "cli/gen_run.h"
 #include "platform/file_sink.h"
+#include "platform/memory_room.h"
 #include "platform/random_source.h"
 #include "platform/usable_cores.h"
 
@@ -105,6 +107,14 @@ int main(int argc, char** argv) {
                               .display = &display,
                               .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
                               .cores = zorella::UsableCores(),
+                              .memory_room = zorella::MemoryRoom(),
+                              .terminal_columns =
+                                  [] {
+                                    winsize size{};
+                                    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0
+                                               ? static_cast<int>(size.ws_col)
+                                               : 0;
+                                  },
                               .interrupted = &interrupted};
   const int status = zorella::RunGen(arguments, env);
   if (const int number = interrupted.load(std::memory_order_relaxed); number != 0) {

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,23 +35,40 @@ class FramePipeline {
         slots_(static_cast<std::size_t>(window_)),
         end_(base) {}
 
+  // Counts a worker about to be started; Unenlist() takes it back when its
+  // thread could not be started.
+  void Enlist() {
+    std::lock_guard lock(mutex_);
+    ++workers_;
+  }
+  void Unenlist() {
+    std::lock_guard lock(mutex_);
+    --workers_;
+  }
+
   // A worker: takes the next frame while the window allows and makes the
-  // whole frame, head and image data, with a writer of its own.
+  // whole frame, head and image data, with a writer of its own. A worker
+  // that cannot have its writer or its buffers gives its frame back to the
+  // file's writer (which makes it itself when its turn comes) and ends,
+  // freeing what it held; the others go on.
   void Work() {
+    int frame = 0;  // the frame this worker has taken and not delivered
     try {
       PatternParameters parameters = parameters_;
       MemorySink data;
       PictureWriter writer(settings_, parameters, data, form_);
       const int height = settings_.geometry.height;
       for (;;) {
-        int frame;
         {
           std::unique_lock lock(mutex_);
           work_ready_.wait(lock, [&] {
             return stopping_ || next_frame_ > settings_.picture_count ||
                    next_frame_ < next_write_ + window_;
           });
-          if (stopping_ || next_frame_ > settings_.picture_count) return;
+          if (stopping_ || next_frame_ > settings_.picture_count) {
+            --workers_;
+            return;
+          }
           frame = next_frame_++;
         }
         if (placed_ == nullptr) data.bytes() = TakeSpare();
@@ -69,17 +88,35 @@ class FramePipeline {
           rows_done_.fetch_add(((rows_done - 1) % kBatch) + 1, std::memory_order_relaxed);
           return true;
         });
-        if (!complete) return;
+        if (!complete) {
+          std::lock_guard lock(mutex_);
+          --workers_;
+          return;
+        }
         if (placed_ != nullptr) {
-          if (!Place(frame, data.bytes())) return;
+          if (!Place(frame, data.bytes())) {
+            std::lock_guard lock(mutex_);
+            --workers_;
+            return;
+          }
           data.bytes().clear();  // its storage serves the worker's next frame
+          frame = 0;
           continue;
         }
         Deliver(frame, data);
+        frame = 0;
       }
+    } catch (const std::bad_alloc&) {
+      {
+        std::lock_guard lock(mutex_);
+        --workers_;
+        if (frame != 0) given_back_.push_back(frame);
+      }
+      frame_ready_.notify_all();
     } catch (...) {
       {
         std::lock_guard lock(mutex_);
+        --workers_;
         if (!failure_) failure_ = std::current_exception();
       }
       Stop();
@@ -95,28 +132,44 @@ class FramePipeline {
     bytes = {};
   }
 
-  // Waits for `frame`, polling `progress`. Returns its bytes, or false
-  // through `stopped` when progress asked to stop or a worker failed.
-  bool Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
+  enum class Turn {
+    kReady,   // the frame's bytes are there
+    kYours,   // no worker makes the frame: the caller makes it itself
+    kStopped  // progress asked to stop, or a worker failed
+  };
+
+  // Waits for `frame`, polling `progress`: kReady with its bytes (none
+  // when the frame is placed); kYours when the worker that took it ran out
+  // of memory, or no worker is left to take it, and then the caller makes
+  // it and calls Made(); or kStopped.
+  Turn Take(int frame, const RowsProgress& progress, std::vector<std::uint8_t>& bytes) {
     std::unique_lock lock(mutex_);
     for (;;) {
       Slot& slot = SlotOf(frame);
-      if (failure_) return false;
+      if (failure_) return Turn::kStopped;
+      if (const auto back = std::find(given_back_.begin(), given_back_.end(), frame);
+          back != given_back_.end() || (!slot.ready && workers_ == 0 && frame >= next_frame_)) {
+        if (back != given_back_.end()) given_back_.erase(back);
+        next_frame_ = std::max(next_frame_, frame + 1);
+        return Turn::kYours;
+      }
       if (slot.ready) {
         bytes = std::move(slot.bytes);
         slot = {};
         next_write_ = frame + 1;
         lock.unlock();
         work_ready_.notify_one();  // the window has moved by one frame
-        return true;
+        return Turn::kReady;
       }
       // The predicate is checked under the lock, so a frame finished while
       // progress ran below is never waited for in vain.
-      frame_ready_.wait_for(lock, std::chrono::milliseconds(50),
-                            [&] { return failure_ || slot.ready; });
+      frame_ready_.wait_for(lock, std::chrono::milliseconds(50), [&] {
+        return failure_ || slot.ready || workers_ == 0 ||
+               std::find(given_back_.begin(), given_back_.end(), frame) != given_back_.end();
+      });
       if (progress && !slot.ready && !failure_) {
         lock.unlock();
-        if (!progress(rows_done())) return false;
+        if (!progress(rows_done())) return Turn::kStopped;
         lock.lock();
       }
     }
@@ -138,6 +191,21 @@ class FramePipeline {
   std::uint64_t end() {
     std::lock_guard lock(mutex_);
     return end_;
+  }
+
+  // A frame that Take() left to the caller is made, `rows` rows of it;
+  // with placed frames, `bytes` are written at its place (false when the
+  // pipeline stops meanwhile).
+  bool Made(int frame, std::int64_t rows, const std::vector<std::uint8_t>& bytes = {}) {
+    rows_done_.fetch_add(rows, std::memory_order_relaxed);
+    const bool placed = placed_ == nullptr || Place(frame, bytes);
+    {
+      std::lock_guard lock(mutex_);
+      SlotOf(frame) = {};
+      next_write_ = frame + 1;
+    }
+    work_ready_.notify_all();  // the window has moved by one frame
+    return placed;
   }
 
   std::int64_t rows_done() const { return rows_done_.load(std::memory_order_relaxed); }
@@ -227,6 +295,8 @@ class FramePipeline {
   std::vector<std::vector<std::uint8_t>> spares_;  // written buffers, empty, storage kept
   int next_frame_ = 1;
   int next_write_ = 1;
+  int workers_ = 0;              // started and not ended
+  std::vector<int> given_back_;  // frames for the file's writer to make
   bool stopping_ = false;
   std::exception_ptr failure_;
   alignas(64) std::atomic<bool> stop_flag_{false};
@@ -234,6 +304,22 @@ class FramePipeline {
 };
 
 }  // namespace
+
+std::uint64_t WriterBytes(const RunSettings& settings, ImageData form) {
+  const std::uint64_t pixels =
+      std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
+  // The pixel field, and for compact image data the encoder's copy of it.
+  return pixels * (form == ImageData::kCompact ? 2 : 1) + kWriterTableBytes;
+}
+
+std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form) {
+  const std::uint64_t pixels =
+      std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
+  // Its writer, the buffer it fills and the one that waits for its turn,
+  // each reserved for the largest frame (1.5 bytes a pixel), and its stack
+  // and allocation arena.
+  return WriterBytes(settings, form) + 2 * (pixels * 3 / 2 + 512) + kThreadBytes;
+}
 
 int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
   const bool compact = form == ImageData::kCompact;
@@ -279,21 +365,52 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   const std::uint64_t base = placed != nullptr ? placed->Begin() : 0;
   FramePipeline pipeline(settings, parameters, options, jobs, placed, base);
   std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(jobs));
   bool complete = true;
   try {
-    for (int k = 0; k < jobs; ++k) workers.emplace_back([&pipeline] { pipeline.Work(); });
-    std::vector<std::uint8_t> bytes;
-    for (int frame = 1; frame <= settings.picture_count && complete; ++frame) {
-      if (!pipeline.Take(frame, progress, bytes)) {
-        complete = false;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int k = 0; k < jobs; ++k) {
+      pipeline.Enlist();
+      try {
+        workers.emplace_back([&pipeline] { pipeline.Work(); });
+      } catch (const std::exception&) {  // no memory for its stack or its state, a thread limit
+        pipeline.Unenlist();
         break;
       }
-      if (placed == nullptr) {
-        writer.AppendFrame(bytes);
-        pipeline.GiveBack(bytes);
+    }
+    // The frames left to this thread: made by the file's writer in the
+    // file, or, when they are placed, into a buffer by a writer of their own.
+    MemorySink own_bytes;
+    std::optional<PictureWriter> own;
+    std::vector<std::uint8_t> bytes;
+    for (int frame = 1; frame <= settings.picture_count && complete; ++frame) {
+      switch (pipeline.Take(frame, progress, bytes)) {
+        case FramePipeline::Turn::kStopped:
+          complete = false;
+          break;
+        case FramePipeline::Turn::kReady:
+          if (placed == nullptr) {
+            writer.AppendFrame(bytes);
+            pipeline.GiveBack(bytes);
+          }
+          break;
+        case FramePipeline::Turn::kYours: {
+          const std::int64_t before = pipeline.rows_done();
+          const FrameRows rows = [&](int done) {
+            return !progress || done == 0 || progress(before + done);
+          };
+          if (placed == nullptr) {
+            complete = writer.WriteFrame(frame, options.carpet, rows) &&
+                       pipeline.Made(frame, settings.geometry.height);
+          } else {
+            if (!own) own.emplace(settings, parameters, own_bytes, options.form);
+            own_bytes.bytes().clear();
+            complete = own->WriteFrame(frame, options.carpet, rows) &&
+                       pipeline.Made(frame, settings.geometry.height, own_bytes.bytes());
+          }
+          break;
+        }
       }
-      if (progress && !progress(pipeline.rows_done())) complete = false;
+      if (complete && progress && !progress(pipeline.rows_done())) complete = false;
     }
   } catch (...) {
     pipeline.Stop();

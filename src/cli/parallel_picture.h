@@ -34,9 +34,17 @@ using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 // stop, in which case `sink` holds an incomplete stream for the caller to
 // discard and every worker has ended. An animation sets parameters.WaveIndex
 // to 0 as WritePicture does. `sink` is used on the calling thread only, but
-// for its placed pieces. If a
-// worker fails (out of memory), the workers are stopped and the exception is
-// rethrown on the calling thread.
+// for its placed pieces.
+//
+// Short of memory, it makes do with fewer workers: the workers that the
+// system cannot start (no memory for a stack) are left out, and a worker
+// that cannot have its writer or its buffers (std::bad_alloc) ends, freeing
+// what it held, and leaves its frame to the calling thread, which makes it
+// itself in its turn (and every frame that no worker is left to take, all
+// of them when no worker could be started). When the calling thread itself
+// runs short, or on any other failure, the workers are stopped and the
+// exception is rethrown on the calling thread; `sink` then holds an
+// incomplete stream.
 // REQUIRES: jobs >= 1; settings checked (CheckRunInput); parameters in range.
 bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& parameters,
                            const PictureOptions& options, ByteSink& sink, int jobs,
@@ -63,6 +71,15 @@ inline constexpr std::int64_t kPlacedFramePixels = 2048 * 2048;
 // kMaxDefaultWorkers workers.
 inline constexpr std::int64_t kPixelsPerWorker = 2'000'000;
 inline constexpr std::int64_t kCompactPixelsPerWorker = kPixelsPerWorker / 10;
+
+// What making the picture of `settings` takes, in bytes of address space
+// (the most that a limit such as ulimit -v counts): WriterBytes for the
+// calling thread's writer (with one job, all of it), WorkerBytes for each
+// worker, frame buffers, stack and allocation arena included.
+inline constexpr std::uint64_t kWriterTableBytes = 8u << 20;  // encoder tables, replay, slack
+inline constexpr std::uint64_t kThreadBytes = 72u << 20;      // 8 MiB stack, 64 MiB arena
+std::uint64_t WriterBytes(const RunSettings& settings, ImageData form = ImageData::kDefault);
+std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form = ImageData::kDefault);
 inline constexpr int kMaxDefaultWorkers = 6;
 inline constexpr std::int64_t kCompactWorkersMemory = 256 << 20;
 inline constexpr std::int64_t kCompactWorkerBytesPerPixel = 2;

@@ -1,5 +1,7 @@
 #include "display/monitors.h"
 
+#include <cstdint>
+
 namespace zorella {
 
 std::optional<Monitor> LargestMonitor(std::span<const Monitor> monitors) {

@@ -1,9 +1,11 @@
 #include "platform/file_sink.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,37 @@ FileSinkStatus CopyExclusive(const std::string& from, const std::string& to) {
   return status;
 }
 
+// The hidden temporary name: ".zorella-" + six letters or digits (those of
+// mkostemps) + ".part".
+constexpr std::string_view kHiddenPrefix = ".zorella-";
+constexpr std::string_view kHiddenSuffix = ".part";
+constexpr std::size_t kHiddenRandom = 6;
+
+bool IsHiddenTemporaryName(std::string_view name) {
+  if (name.size() != kHiddenPrefix.size() + kHiddenRandom + kHiddenSuffix.size() ||
+      !name.starts_with(kHiddenPrefix) || !name.ends_with(kHiddenSuffix)) {
+    return false;
+  }
+  const std::string_view random = name.substr(kHiddenPrefix.size(), kHiddenRandom);
+  return std::all_of(random.begin(), random.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// An open file description lock over the whole file (F_OFD_SETLK): it
+// belongs to the open file, not to a process or a thread, and goes away with
+// the last descriptor of it, so also when its process is killed.
+bool LockWhole(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -121,6 +154,36 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+int RemoveAbandonedTemporaries(const std::string& folder) {
+  const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return 0;
+  DIR* listing = ::fdopendir(at);
+  if (listing == nullptr) {
+    ::close(at);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsHiddenTemporaryName(entry->d_name)) continue;
+    const int fd =
+        ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;  // not ours to read, a link, gone
+    struct stat opened;
+    struct stat named;
+    // Only an ordinary file that no writer holds locked, still under its
+    // name: held with a lock of our own while its name is removed, so that
+    // no writer can take it meanwhile.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && LockWhole(fd, F_RDLCK) &&
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named) &&
+        ::unlinkat(at, entry->d_name, 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+  return removed;
+}
 
 EntryLookup RealFileSystem::Lookup(const std::string& path) const {
   return PosixFileSearch().Lookup(path);
@@ -239,6 +302,7 @@ FileSinkStatus FileSink::CommitTo(std::string target_path) {
 
 void FileSink::Open() {
   const std::string folder = TargetFolder(target_path_);
+  RemoveAbandonedTemporaries(folder);
   if (options_.temporary == FileSinkTemporary::kAuto) {
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // Naming the unnamed file later goes through /proc; without /proc it
@@ -249,14 +313,40 @@ void FileSink::Open() {
     }
     if (fd_ >= 0) return;
   }
-  // A name that starts with a dot and contains no ".gif" in any letter case.
-  std::string name = folder + "/.zorella-XXXXXX.part";
-  fd_ = ::mkostemps(name.data(), 5, O_CLOEXEC);
-  if (fd_ < 0) {
-    Fail(FileSinkError::kCreate, errno);
-    return;
+  // A name that starts with a dot and contains no ".gif" in any letter case,
+  // locked for as long as this sink holds it (see RemoveAbandonedTemporaries).
+  // A run that cleans up the folder may have taken the new file for an
+  // abandoned one in the moment before the lock: then it is gone or going,
+  // and another name is tried.
+  for (int attempt = 0;; ++attempt) {
+    std::string name =
+        folder + "/" + std::string(kHiddenPrefix) + "XXXXXX" + std::string(kHiddenSuffix);
+    fd_ = ::mkostemps(name.data(), static_cast<int>(kHiddenSuffix.size()), O_CLOEXEC);
+    if (fd_ < 0) {
+      Fail(FileSinkError::kCreate, errno);
+      return;
+    }
+    const bool locked = LockWhole(fd_, F_WRLCK);
+    const int lock_error = errno;
+    struct stat opened;
+    struct stat named;
+    const bool kept =
+        ::fstat(fd_, &opened) == 0 && ::stat(name.c_str(), &named) == 0 && SameFile(opened, named);
+    // A file system without these locks has them nowhere: no run removes
+    // the file then, and it is written unlocked.
+    const bool unlockable = !locked && lock_error != EAGAIN && lock_error != EACCES;
+    if ((locked || unlockable) && kept) {
+      temporary_path_ = name;
+      if (locked) lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+      break;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (attempt == 100) {
+      Fail(FileSinkError::kCreate, EEXIST);
+      return;
+    }
   }
-  temporary_path_ = name;
   // mkostemps makes the file 0600; give it the mode a plain create would.
   ::fchmod(fd_, 0666 & ~CurrentUmask());
 }
@@ -345,6 +435,10 @@ void FileSink::Release() {
   if (!temporary_path_.empty()) {
     ::unlink(temporary_path_.c_str());
     temporary_path_.clear();
+  }
+  if (lock_fd_ >= 0) {  // the lock goes only once the name is gone
+    ::close(lock_fd_);
+    lock_fd_ = -1;
   }
 }
 

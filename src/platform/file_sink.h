@@ -52,7 +52,11 @@ std::string TargetFolder(const std::string& target_path);
 // Commit() remove the sink's own temporary file and nothing else; they are the
 // way to abandon a stream (a stop, a closing window). A process killed at any
 // moment leaves no file under the target name; with an unnamed temporary file
-// it leaves nothing at all, with a hidden name it may leave that hidden file.
+// it leaves nothing at all, with a hidden name it may leave that hidden file,
+// which the next sink made for that folder removes: the hidden file is locked
+// from its creation until its name is gone, with a lock that ends with the
+// last descriptor of it (so with its process), and the constructor first
+// calls RemoveAbandonedTemporaries on the target's folder.
 // (One exception: on a file system with neither a no-replace rename nor hard
 // links, Commit() copies the stream into an exclusively created target, and
 // a kill during that copy leaves the part copied so far.)
@@ -115,6 +119,9 @@ class FileSink final : public SafeFile, private PlacedWrites {
   std::vector<std::uint8_t> buffer_;
   std::string temporary_path_;  // hidden-name mode only
   int fd_ = -1;
+  // Holds the lock of the hidden temporary file from its creation until its
+  // name is gone (renamed or removed), also after fd_ is closed.
+  int lock_fd_ = -1;
   bool finished_ = false;             // committed or discarded
   bool sealed_ = false;               // every byte written and synced; only the name is missing
   std::uint64_t written_ = 0;         // bytes written into the file so far
@@ -123,6 +130,14 @@ class FileSink final : public SafeFile, private PlacedWrites {
   std::mutex placed_mutex_;
   FileSinkStatus placed_failure_;  // the first failed piece
 };
+
+// Removes from `folder` the hidden temporary files of sinks whose writer is
+// gone: ordinary files named ".zorella-" + six letters or digits + ".part"
+// that this process may read and that no lock holds. Files it cannot read,
+// links, folders, other names and files that a live sink holds locked are
+// left alone, and so is everything on a file system without these locks.
+// Returns how many it removed.
+int RemoveAbandonedTemporaries(const std::string& folder);
 
 // The file system of this machine: PosixFileSearch's lookup, and FileSink
 // (with `options`) for every safe file.

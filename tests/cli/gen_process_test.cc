@@ -719,7 +719,7 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments, const fs::p
 TEST_F(GenTest, AProgressBarOnlyOnATerminalAndNotWithQuiet) {
   const std::string shown =
       RunOnTerminal({"--count", "4", "--size", "300", "--jobs", "1"}, folder_.path());
-  EXPECT_NE(shown.find("[################################] 100 %"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[###############################] 100 %"), std::string::npos) << shown;
   EXPECT_NE(shown.find("50 %"), std::string::npos);
   EXPECT_EQ(RunOnTerminal({"--count", "4", "--size", "300", "--quiet"}, folder_.path()), "");
   const Outcome piped = Gen({"--count", "4", "--size", "300"});

@@ -3,8 +3,10 @@
 // machine (memory, free space), the progress bar in a narrow terminal and
 // the temporary files of killed runs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,17 +42,8 @@ std::vector<std::string> GenCommand(std::vector<std::string> arguments) {
   return arguments;
 }
 
-std::string SignalName(int number) {
-  switch (number) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-  }
-  return std::to_string(number);
-}
+// "SIGINT" and the like, from the C library's own abbreviations.
+std::string SignalName(int number) { return std::string("SIG") + ::sigabbrev_np(number); }
 
 class GenShellTest : public GenFolderTest {
  protected:
@@ -197,6 +190,197 @@ TEST_F(GenShellTest, EachDocumentedExitStatusHasARealCause) {
     GTEST_SKIP() << "SKIPPED (" << ::testing::PrintToString(skipped)
                  << "): no user nobody or no private mounts here";
   }
+}
+
+// --- Memory ------------------------------------------------------------------------------
+
+// Under an address-space limit (ulimit -v) that holds a few workers of
+// this picture, --jobs 256 is lowered, said once, and makes the bytes of one
+// thread; under one that holds not even one frame's pixels, the run ends
+// with one line that says so.
+TEST_F(GenShellTest, AMemoryLimitLowersTheJobsOrIsNamed) {
+  // Frames this large are written by the workers at their places.
+  const std::vector<std::string> picture = {"--count",   "12",        "--size",
+                                            "2100x2100", "--pattern", "1,2,3,4,0,1,2"};
+  std::vector<std::string> one = picture;
+  one.insert(one.end(), {"--jobs", "1", "--output", "one.gif"});
+  ASSERT_EQ(Gen(one).status, 0);
+
+  std::vector<std::string> many = picture;
+  many.insert(many.end(), {"--jobs", "256", "--output", "many.gif"});
+  const Outcome lowered = Gen(many, {.address_space_limit = rlim_t{700} << 20});
+  ASSERT_EQ(lowered.status, 0) << lowered.err;
+  ASSERT_EQ(Lines(lowered.err).size(), 1u) << lowered.err;
+  EXPECT_TRUE(lowered.err.starts_with(kTool + "--jobs 256 is lowered to ")) << lowered.err;
+  EXPECT_EQ(Slurp(At("many.gif")), Slurp(At("one.gif")));
+
+  many.push_back("--quiet");
+  fs::remove(At("many.gif"));
+  const Outcome quiet = Gen(many, {.address_space_limit = rlim_t{700} << 20});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome none = Gen({"--count", "2", "--size", "8192x8192", "--output", "huge.gif"},
+                           {.address_space_limit = rlim_t{60} << 20});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, kTool +
+                          "not enough memory for a picture of 8192 x 8192 pixels; \"huge.gif\" "
+                          "was not saved\n");
+  EXPECT_FALSE(fs::exists(At("huge.gif")));
+}
+
+// --- The progress bar in a real terminal ------------------------------------------------
+
+// A tmux server of its own (a socket name no other test uses), whose one
+// window runs a command; tmux's own commands drive it and read its screen.
+class TmuxTerminal {
+ public:
+  explicit TmuxTerminal(const fs::path& scratch)
+      : socket_("zorella-gen-" + std::to_string(::getpid()) + "-" + scratch.filename().string()) {}
+  ~TmuxTerminal() { Run({"kill-server"}); }
+
+  // Runs `tmux -L socket arguments...` to its end; its exit status.
+  int Run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::execvp("tmux", pointers.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The tmux command that a shell in the window runs, as a shell word list.
+  std::string Command() const { return "tmux -L '" + socket_ + "' -f /dev/null"; }
+
+  // The lines of the window's screen, trailing blanks dropped by tmux.
+  std::vector<std::string> Screen(const fs::path& scratch) const {
+    const fs::path file = scratch / "screen";
+    std::vector<std::string> argv = {"sh", "-c",
+                                     "tmux -L \"$0\" -f /dev/null capture-pane -p -t bar > \"$1\"",
+                                     socket_, file.string()};
+    ChildProcess capture;
+    if (!capture.Start(argv, scratch / "capture-output") || capture.Wait() != 0) return {"?"};
+    std::vector<std::string> lines;
+    for (std::string& line : Lines(Slurp(file))) {
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST_F(GenShellTest, TheBarFitsANarrowTerminalAndLeavesNothingBehind) {
+  if (!OnPath("tmux")) GTEST_SKIP() << "SKIPPED: tmux is not installed";
+  const std::string gen = kGen + " --count 40 --size 400 --compact --jobs 1 --output";
+  for (const bool narrowed : {false, true}) {
+    SCOPED_TRACE(narrowed ? "60 columns, narrowed to 30 while the bar shows" : "30 columns");
+    const TmuxTerminal tmux(Scratch(narrowed ? "n" : "w"));
+    const fs::path fifo = Scratch(narrowed ? "n.fifo" : "w.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string picture = narrowed ? "narrowed.gif" : "narrow.gif";
+    // The window waits for "go", so that its output is piped out from the
+    // start; it keeps its screen after the run until the test has read it.
+    const std::string script = "cd '" + folder_.path().string() + "' && " + tmux.Command() +
+                               " wait-for go && echo before && " + gen + " " + picture +
+                               " >/dev/null; echo after; " + tmux.Command() +
+                               " wait-for -S done; read line";
+    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "bar", "-x", narrowed ? "60" : "30", "-y", "12",
+                        script}),
+              0);
+    ASSERT_EQ(tmux.Run({"pipe-pane", "-t", "bar", "cat > '" + fifo.string() + "'"}), 0);
+    const int from_pane = ::open(fifo.c_str(), O_RDONLY);  // opened once cat runs
+    ASSERT_GE(from_pane, 0);
+    ASSERT_EQ(tmux.Run({"wait-for", "-S", "go"}), 0);
+    // What the window's program writes, as it comes, up to the first bar.
+    std::string shown;
+    char block[4096];
+    while (shown.find(" %") == std::string::npos) {
+      const ssize_t got = ::read(from_pane, block, sizeof block);
+      if (got <= 0) break;
+      shown.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(from_pane);
+    ASSERT_NE(shown.find(" %"), std::string::npos) << shown;
+    if (narrowed) {
+      EXPECT_EQ(tmux.Run({"resize-window", "-t", "bar", "-x", "30"}), 0);
+    }
+    ASSERT_EQ(tmux.Run({"wait-for", "done"}), 0);
+    EXPECT_EQ(tmux.Screen(scratch_.path()), (std::vector<std::string>{"before", "after"}));
+    EXPECT_TRUE(DecodeGifFile(At(picture)).ok);
+  }
+}
+
+// --- Temporary files of killed runs on a file system without unnamed files ---------------
+
+// A bindfs (FUSE) view of a folder, in this process's own mount namespace;
+// FUSE mounts have no unnamed temporary files, so a picture is written under
+// a hidden .part name there.
+class BindfsMount {
+ public:
+  BindfsMount(const fs::path& folder, const fs::path& view, const fs::path& log) : view_(view) {
+    fs::create_directory(view);
+    if (!OnPath("bindfs") || !PrivateMounts()) return;
+    ChildProcess bindfs;  // it goes to the background once the view is mounted
+    mounted_ = bindfs.Start({"bindfs", folder.string(), view.string()}, log) && bindfs.Wait() == 0;
+  }
+  ~BindfsMount() {
+    if (!mounted_) return;
+    ChildProcess unmount;
+    if (!unmount.Start({"fusermount", "-u", view_.string()}, view_.string() + ".log") ||
+        unmount.Wait() != 0) {
+      Unmount(view_.string());
+    }
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path view_;
+  bool mounted_ = false;
+};
+
+std::vector<std::string> PartFiles(const fs::path& folder) {
+  std::vector<std::string> parts;
+  for (const std::string& name : Entries(folder)) {
+    if (name.starts_with(".zorella-") && name.ends_with(".part")) parts.push_back(name);
+  }
+  return parts;
+}
+
+TEST_F(GenShellTest, ThePartFileOfAKilledRunOnAFuseMountIsRemovedByTheNextRun) {
+  fs::create_directory(At("disk"));
+  const BindfsMount mount(At("disk"), At("view"), Scratch("bindfs.log"));
+  if (!mount.mounted()) {
+    GTEST_SKIP() << "SKIPPED: no bindfs (FUSE) mount here: " << Slurp(Scratch("bindfs.log"));
+  }
+  std::vector<std::string> slow = kSlowPicture;
+  slow.insert(slow.end(), {"--output", "view"});
+  for (int kill = 1; kill <= 2; ++kill) {
+    SCOPED_TRACE(::testing::Message() << "kill " << kill);
+    TerminalRun run(GenCommand(slow), folder_.path(), Scratch("out"));
+    ASSERT_TRUE(run.WaitFor(" %")) << run.received();
+    ::kill(run.pid(), SIGKILL);
+    EXPECT_EQ(run.Finish().status, -SIGKILL);
+    // Each run has removed the file of the run killed before it.
+    EXPECT_EQ(PartFiles(At("view")).size(), 1u) << ::testing::PrintToString(Entries(At("view")));
+  }
+  WriteText(At("view/.zorella-mine.part.txt"), "not a run's");
+  const Outcome next = Gen({"--size", "10", "--output", "view"});
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(Entries(At("view")),
+            (std::vector<std::string>{".zorella-mine.part.txt", "Phone_1.GIF"}));
+  EXPECT_EQ(Entries(At("disk")), Entries(At("view")));
 }
 
 }  // namespace

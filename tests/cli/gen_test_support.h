@@ -40,8 +40,9 @@ struct ChildSetup {
     kClosedPipe,  // a pipe that nobody reads any more
   };
   Output out = Output::kFile;
-  rlim_t file_size_limit = RLIM_INFINITY;  // ulimit -f, in bytes
-  bool drop_root = false;                  // as root: run as nobody (65534)
+  rlim_t file_size_limit = RLIM_INFINITY;      // ulimit -f, in bytes
+  rlim_t address_space_limit = RLIM_INFINITY;  // ulimit -v, in bytes
+  bool drop_root = false;                      // as root: run as nobody (65534)
 };
 
 // Starts zorella-gen in `folder` with `arguments`; its standard output (as
@@ -90,6 +91,10 @@ inline pid_t Start(const std::vector<std::string>& arguments, const std::filesys
     if (setup.file_size_limit != RLIM_INFINITY) {
       const rlimit limit{setup.file_size_limit, setup.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
+    if (setup.address_space_limit != RLIM_INFINITY) {
+      const rlimit limit{setup.address_space_limit, setup.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
     }
     if (setup.drop_root && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {

@@ -1,8 +1,12 @@
 #include "cli/parallel_picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 
 #include "generation/picture_writer.h"
 #include "generation/run_checks.h"
@@ -185,6 +189,55 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
   EXPECT_EQ(
       DefaultWorkers(MakeRunSettings(100, PictureGeometry{4096, 4096}), 16, ImageData::kCompact),
       7);
+}
+
+// Under an address-space limit (ulimit -v) that holds a few workers, far
+// fewer than asked for, the threads that cannot be started are left out and
+// a worker that cannot have its buffers gives its frames to the others: the
+// bytes are those of one thread. Run in a child process, whose limit does
+// not reach this one.
+TEST(ParallelPictureTest, ShortOfMemoryFewerWorkersMakeTheSameBytes) {
+  const RunSettings settings = MakeRunSettings(12, 1000);
+  const PatternParameters code{1, 2, 3, 40, 0, 1, 2};
+  const PictureOptions options{.carpet = true};
+  const std::vector<std::uint8_t> expected = OneThread(settings, code, options);
+  for (const int workers_room : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << "room for " << workers_room << " workers");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::uint64_t pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const std::uint64_t mapped = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+      // The mapped bytes now, the stream in memory, the calling thread's
+      // writer, and room for `workers_room` workers.
+      const rlim_t limit = mapped + 2 * expected.size() + WriterBytes(settings) +
+                           workers_room * WorkerBytes(settings) + (4u << 20);
+      const rlimit bound{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(3);
+      PatternParameters parameters = code;
+      MemorySink sink;
+      sink.bytes().reserve(expected.size());
+      bool complete = false;
+      try {
+        complete = WritePictureOnThreads(settings, parameters, options, sink, 64);
+      } catch (const std::bad_alloc&) {
+        // The calling thread itself ran short (the workers that failed
+        // still held their stacks): as zorella-gen does, the picture is
+        // made again on that thread alone.
+        sink.bytes().clear();
+        try {
+          complete = WritePictureOnThreads(settings, parameters, options, sink, 1);
+        } catch (const std::bad_alloc&) {
+          ::_exit(4);
+        }
+      }
+      ::_exit(!complete ? 1 : sink.bytes() == expected ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: incomplete, 2: other bytes, 3: no limit, 4: no memory";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,6 +263,64 @@ TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
   EXPECT_EQ(status.system_error, EROFS) << status.Describe();
   EXPECT_EQ(Entries(inside), std::vector<std::string>{"Phone_2.GIF"});
   Unmount(inside.string());
+}
+
+// A writer killed while it writes under a hidden name (kill -9, a crash)
+// leaves its .part file; the next sink made for that folder, of either kind
+// (the window's runs and zorella-gen's all make one), removes it and nothing
+// else: not another writer's live file, not other names, links or folders.
+TEST_P(FileSinkTest, TheNextSinkRemovesTheFileOfAKilledWriterAndNothingElse) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(ready[0]);
+    FileSink sink((folder_.path() / "killed.GIF").string(),
+                  {.temporary = FileSinkTemporary::kHiddenName, .buffer_bytes = 16});
+    sink.Append(Bytes(4096));
+    const std::string path = sink.temporary_path() + "\n";
+    if (::write(ready[1], path.data(), path.size()) < 0) ::_exit(1);
+    for (;;) ::pause();  // until killed
+  }
+  ::close(ready[1]);
+  std::string left;
+  char block[512];
+  for (ssize_t got; (got = ::read(ready[0], block, sizeof block)) > 0;) {
+    left.append(block, static_cast<std::size_t>(got));
+    if (left.ends_with("\n")) break;
+  }
+  ::close(ready[0]);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  ASSERT_TRUE(left.ends_with("\n")) << left;
+  left.pop_back();
+  ASSERT_TRUE(fs::exists(left)) << "the killed writer left nothing to remove";
+
+  // What must stay: names that are not the sinks', and a live sink's file.
+  const std::vector<std::string> others = {".zorella-abc.part", ".zorella-abcdef.part.keep",
+                                           "zorella-abcdef.part", ".zorella-abc_ef.part"};
+  for (const std::string& name : others) WriteText(folder_.path() / name, "not a sink's");
+  fs::create_directory(folder_.path() / ".zorella-folder.part");
+  fs::create_symlink("nowhere", folder_.path() / ".zorella-linked.part");
+  std::vector<std::string> kept = Entries(folder_.path());
+  kept.erase(std::remove(kept.begin(), kept.end(), fs::path(left).filename().string()), kept.end());
+
+  FileSink live((folder_.path() / "live.GIF").string(), Options());
+  EXPECT_FALSE(fs::exists(left));
+  live.Append(Bytes(100));
+  if (!live.temporary_path().empty()) {
+    kept.push_back(fs::path(live.temporary_path()).filename().string());
+    std::sort(kept.begin(), kept.end());
+  }
+  EXPECT_EQ(Entries(folder_.path()), kept);
+  // The live file outlasts the next sink, and both are complete.
+  FileSink next(Target().string(), {.temporary = FileSinkTemporary::kHiddenName});
+  EXPECT_EQ(Entries(folder_.path()).size(), kept.size() + 1);
+  next.Append(Bytes(10));
+  ASSERT_TRUE(next.Commit().ok());
+  ASSERT_TRUE(live.Commit().ok());
+  EXPECT_EQ(test_support::ReadBytes(folder_.path() / "live.GIF"), Bytes(100));
+  EXPECT_EQ(test_support::ReadBytes(Target()), Bytes(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FileSinkTest,

@@ -12,15 +12,8 @@ command -v dbus-run-session >/dev/null 2>&1 || { echo "dbus-run-session missing"
 # Debian's own Python, where python3-pyatspi installs.
 /usr/bin/python3 -c 'import pyatspi' || { echo "python3-pyatspi missing" >&2; exit 1; }
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home"
-export XDG_CONFIG_HOME="$home/config"
-export XDG_RUNTIME_DIR="$home/runtime"
-export QT_QPA_PLATFORM=xcb
+. "$here/scratch_home.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
 cat >"$home/session.sh" <<'SESSION'
 set -eu

@@ -13,14 +13,7 @@ shots=$2
 mode=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home"
-export XDG_CONFIG_HOME="$home/config"
-export XDG_RUNTIME_DIR="$home/runtime"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$here/scratch_home.sh"
 
 run() {  # run SCREEN SETTING [VARIABLE=VALUE...]
   screen=$1 setting=$2

@@ -24,38 +24,10 @@ desktop_entry=$4
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home"
-export XDG_CONFIG_HOME="$home/config"
-export XDG_RUNTIME_DIR="$home/runtime"
+. "$here/scratch_home.sh"
 export ZORELLA_SCREENSHOT_DIR="$shots"
 export ZORELLA_CONTROL_PLACES="$home/places.txt"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
-# Runs "$@" as openbox's start-up command, once the window manager manages
-# the screen, and ends openbox afterwards; exits with the command's status.
-# XFT_DPI, when set, goes into the server's resources first (from inside the
-# session: the server forgets its resources when its last client leaves).
-cat >"$home/startup.sh" <<'STARTUP'
-if [ -n "${XFT_DPI:-}" ]; then echo "Xft.dpi: $XFT_DPI" | xrdb -nocpp -merge; fi
-"$@" >"$HOME/managed.log" 2>&1
-echo $? >"$HOME/managed.status"
-openbox --exit
-STARTUP
-cat >"$home/managed.sh" <<'MANAGED'
-set -eu
-rm -f "$HOME/managed.status"
-openbox --startup "sh $HOME/startup.sh $*"
-cat "$HOME/managed.log"
-[ -f "$HOME/managed.status" ] || { echo "openbox did not run the test" >&2; exit 1; }
-exit "$(cat "$HOME/managed.status")"
-MANAGED
-
-command -v openbox >/dev/null 2>&1 && command -v xrdb >/dev/null 2>&1 ||
-  { echo "openbox or xrdb missing: the window is not tested under a window manager" >&2; exit 1; }
 # dpi144: Qt turns the 144 dpi into a scale of 1.5; dpi144-logical keeps them
 # as 144 logical dots per inch (Qt's scaling off), so that the window itself
 # scales its twips and fonts.
@@ -71,7 +43,7 @@ for setting in dpi96 dpi144 dpi144-logical scale1.5 scale2; do
   echo "== $setting"
   if ! ZORELLA_SCREENSHOT_DIR="$shots/$setting" ZORELLA_CONTROL_PLACES="$places" XFT_DPI="$dpi" \
     QT_SCALE_FACTOR=$scale QT_ENABLE_HIGHDPI_SCALING=$qt_scaling \
-    sh "$here/own_x_server.sh" sh "$home/managed.sh" "$screens_test"; then
+    sh "$here/own_x_server.sh" sh "$here/under_openbox.sh" "$screens_test"; then
     echo "the window under openbox failed at $setting" >&2
     exit 1
   fi
