@@ -12,7 +12,7 @@
 # package again and lists any file of it that is left. Takes a few minutes; needs root and the network's Debian
 # packages.
 # Usage, from the project root, as root:
-#   scripts/check-package.sh [PACKAGE.deb]     (default: make package, then build-package/zorella_*.deb)
+#   scripts/check-package.sh [PACKAGE.deb]     (default: make package, then the package it names)
 set -u
 cd "$(dirname "$0")/.." || exit 2
 [ "$(id -u)" -eq 0 ] || { echo "check-package.sh: run it as root (debootstrap and chroot need it)" >&2; exit 2; }
@@ -22,8 +22,8 @@ if [ $# -ge 1 ]; then
   deb=$1
 else
   made=$(make package 2>&1) || { echo "$made" | tail -n 30; echo "make package failed" >&2; exit 2; }
-  version=$(sed -n 's/^project(Zorella1 VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
-  deb=$(ls build-package/zorella_"$version"_*.deb 2>/dev/null | head -n 1)
+  # The package that cpack has just made, which it names.
+  deb=$(echo "$made" | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' | tail -n 1)
 fi
 [ -f "$deb" ] || { echo "no package ${deb:-in build-package/}" >&2; exit 2; }
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")

@@ -30,7 +30,7 @@ struct GenOptions {
   bool screen_size = false;  // --size screen: the largest monitor's sides, read at the run
   bool mobile = false;
   bool carpet = false;
-  bool compact = false;  // compact image data (ImageData::kCompact)
+  bool compact = false;  // compact image data (PictureForm::kCompact)
   PictureFormat format = PictureFormat::kGif;
   int keep = 0;  // --keep N (1..kMaxKeep): folder mode keeps the newest N pictures; 0 keeps all
   int brightness = kDefaultBrightness;       // kMinBrightness..kMaxBrightness

@@ -20,7 +20,6 @@
 #include "cli/parallel_picture.h"
 #include "cli/picture_pruning.h"
 #include "generation/pattern_parameters.h"
-#include "generation/png_picture.h"
 #include "generation/run_checks.h"
 #include "music/instrument_rotation.h"
 #include "music/midi_file.h"
@@ -422,7 +421,7 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
 // as the memory room holds (none beyond the calling thread when it holds
 // fewer than two). A --jobs that is lowered below what the frames allow is
 // said once, unless --quiet.
-int ChooseJobs(const GenOptions& options, const RunSettings& settings, ImageData form,
+int ChooseJobs(const GenOptions& options, const RunSettings& settings, PictureForm form,
                GenEnvironment& env) {
   const int cores = std::max(1, env.cores);
   const int asked =
@@ -510,7 +509,9 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   const PictureOptions picture{.carpet = options.carpet,
                                .brightness = options.brightness,
                                .contrast = options.contrast,
-                               .form = options.compact ? ImageData::kCompact : ImageData::kDefault};
+                               .form = png               ? PictureForm::kPng
+                                       : options.compact ? PictureForm::kCompact
+                                                         : PictureForm::kDefault};
   int jobs = ChooseJobs(options, settings, picture.form, env);
 
   Written written;
@@ -526,9 +527,7 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
         return true;
       };
       const bool complete =
-          png ? WritePngPicture(settings, parameters, picture, bytes,
-                                [&](int, int row) { return progress(row); })
-              : WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
+          WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
       return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
     });
     if (!written.out_of_memory) break;

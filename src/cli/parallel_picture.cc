@@ -279,7 +279,7 @@ class FramePipeline {
   const RunSettings settings_;
   const PatternParameters parameters_;
   const bool carpet_;
-  const ImageData form_;
+  const PictureForm form_;
   // Frames in flight: next_write_ <= frame < next_write_ + window_. Twice the
   // workers, so that a frame that takes longer does not hold up the others.
   const int window_;
@@ -305,14 +305,14 @@ class FramePipeline {
 
 }  // namespace
 
-std::uint64_t WriterBytes(const RunSettings& settings, ImageData form) {
+std::uint64_t WriterBytes(const RunSettings& settings, PictureForm form) {
   const std::uint64_t pixels =
       std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
   // The pixel field, and for compact image data the encoder's copy of it.
-  return pixels * (form == ImageData::kCompact ? 2 : 1) + kWriterTableBytes;
+  return pixels * (form == PictureForm::kCompact ? 2 : 1) + kWriterTableBytes;
 }
 
-std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form) {
+std::uint64_t WorkerBytes(const RunSettings& settings, PictureForm form) {
   const std::uint64_t pixels =
       std::uint64_t(settings.geometry.width) * std::uint64_t(settings.geometry.height);
   // Its writer, the buffer it fills and the one that waits for its turn,
@@ -321,8 +321,8 @@ std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form) {
   return WriterBytes(settings, form) + 2 * (pixels * 3 / 2 + 512) + kThreadBytes;
 }
 
-int DefaultWorkers(const RunSettings& settings, int cores, ImageData form) {
-  const bool compact = form == ImageData::kCompact;
+int DefaultWorkers(const RunSettings& settings, int cores, PictureForm form) {
+  const bool compact = form == PictureForm::kCompact;
   const std::int64_t pixels =
       std::int64_t{settings.geometry.width} * settings.geometry.height * settings.picture_count;
   const std::int64_t by_work =

@@ -16,8 +16,8 @@ namespace zorella {
 // and, while that thread waits for a frame, about every 50 ms.
 using RowsProgress = std::function<bool(std::int64_t rows_done)>;
 
-// Writes the same bytes as WritePicture (the head, every frame with the
-// image data of options.form, the trailer) into `sink`, making the frames on
+// Writes the same bytes as WritePicture (the head, every frame in the form
+// options.form, the end of the stream) into `sink`, making the frames on
 // `jobs` worker threads: each worker makes whole frames
 // (PictureWriter::WriteFrame) into a buffer of its own with a PictureWriter
 // of its own, and the calling thread's writer appends the frames to `sink`
@@ -78,12 +78,13 @@ inline constexpr std::int64_t kCompactPixelsPerWorker = kPixelsPerWorker / 10;
 // worker, frame buffers, stack and allocation arena included.
 inline constexpr std::uint64_t kWriterTableBytes = 8u << 20;  // encoder tables, replay, slack
 inline constexpr std::uint64_t kThreadBytes = 72u << 20;      // 8 MiB stack, 64 MiB arena
-std::uint64_t WriterBytes(const RunSettings& settings, ImageData form = ImageData::kDefault);
-std::uint64_t WorkerBytes(const RunSettings& settings, ImageData form = ImageData::kDefault);
+std::uint64_t WriterBytes(const RunSettings& settings, PictureForm form = PictureForm::kDefault);
+std::uint64_t WorkerBytes(const RunSettings& settings, PictureForm form = PictureForm::kDefault);
 inline constexpr int kMaxDefaultWorkers = 6;
 inline constexpr std::int64_t kCompactWorkersMemory = 256 << 20;
 inline constexpr std::int64_t kCompactWorkerBytesPerPixel = 2;
 inline constexpr std::int64_t kCompactWorkerBase = 4 << 20;
-int DefaultWorkers(const RunSettings& settings, int cores, ImageData form = ImageData::kDefault);
+int DefaultWorkers(const RunSettings& settings, int cores,
+                   PictureForm form = PictureForm::kDefault);
 
 }  // namespace zorella

@@ -181,10 +181,11 @@ class GenerationRun {
     if (active_output_ != nullptr) active_output_->Discard();
   }
 
-  // The form of the image data of the pictures the run writes: the
-  // window's own, kDefault, unless set otherwise (for the same files as
-  // zorella-gen's --compact).
-  void set_image_data(ImageData form) { form_ = form; }
+  // The form of the pictures the run writes: the window's own, kDefault,
+  // unless set otherwise (for the same files as zorella-gen's --compact).
+  // REQUIRES: a GIF form (kDefault or kCompact): the run names its pictures
+  // .GIF and may write animations.
+  void set_picture_form(PictureForm form) { form_ = form; }
 
   // True from the START press until the run ends (or a stop is requested).
   bool run_active() const { return run_active_; }
@@ -235,7 +236,7 @@ class GenerationRun {
   std::unique_ptr<FileSystem> own_files_;
   FileSystem& files_;
 
-  ImageData form_ = ImageData::kDefault;
+  PictureForm form_ = PictureForm::kDefault;
   SafeFile* active_output_ = nullptr;  // the stream of the newest active run
   bool run_active_ = false;
   bool alive_ = false;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "generation/png_picture.h"
+#include "generation/picture_writer.h"
 #include "gif/comment.h"
 
 namespace zorella {

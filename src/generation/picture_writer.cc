@@ -1,9 +1,13 @@
 #include "generation/picture_writer.h"
 
+#include <vector>
+
 #include "generation/palette.h"
+#include "gif/comment.h"
 #include "gif/compact_encoder.h"
 #include "gif/lzw_encoder.h"
 #include "gif/stream_writer.h"
+#include "png/png_writer.h"
 
 namespace zorella {
 
@@ -12,7 +16,7 @@ void ApplyAnimationRule(PatternParameters& parameters, int picture_count) {
 }
 
 PictureWriter::PictureWriter(const RunSettings& settings, PatternParameters& parameters,
-                             ByteSink& sink, ImageData form)
+                             ByteSink& sink, PictureForm form)
     : settings_(settings), parameters_(parameters), sink_(sink), form_(form) {
   ApplyAnimationRule(parameters_, settings_.picture_count);
 }
@@ -21,32 +25,47 @@ PictureWriter::~PictureWriter() = default;
 
 void PictureWriter::BeginStream(int brightness, int contrast) {
   const ColourTable colours = ComputeColourTable(parameters_, brightness, contrast);
-  WriteStreamHead(settings_.geometry.width, settings_.geometry.height, colours.bytes(), sink_);
+  const int width = settings_.geometry.width;
+  const int height = settings_.geometry.height;
+  if (form_ == PictureForm::kPng) {
+    png_ = std::make_unique<PngWriter>(width, height, colours.bytes(),
+                                       std::vector<PngText>{
+                                           {kPngCommentKeyword, CommentText()},
+                                           {kPngPatternKeyword, FormatPatternCode(parameters_)},
+                                       },
+                                       sink_);
+  } else {
+    WriteStreamHead(width, height, colours.bytes(), sink_);
+  }
 }
 
 bool PictureWriter::WriteFrame(int frame, bool carpet, const FrameRows& go_on) {
   if (!synthesizer_) synthesizer_ = std::make_unique<FrameSynthesizer>();
-  const bool compact = form_ == ImageData::kCompact;
+  const bool png = form_ == PictureForm::kPng;
+  const bool compact = form_ == PictureForm::kCompact;
+  const bool frozen = form_ == PictureForm::kDefault;
   if (compact && !compact_encoder_) compact_encoder_ = std::make_unique<CompactLzwEncoder>();
-  if (!compact && !encoder_) encoder_ = std::make_unique<LzwEncoder>();
+  if (frozen && !encoder_) encoder_ = std::make_unique<LzwEncoder>();
 
   const int width = settings_.geometry.width;
   const int height = settings_.geometry.height;
-  WriteFrameHead(width, height, settings_.frame_delay, sink_,
-                 compact ? FirstSubBlock::kInData : FirstSubBlock::kInHead);
-  if (!compact) encoder_->BeginImageData(sink_);
+  if (!png) {
+    WriteFrameHead(width, height, settings_.frame_delay, sink_,
+                   compact ? FirstSubBlock::kInData : FirstSubBlock::kInHead);
+  }
+  if (frozen) encoder_->BeginImageData(sink_);
   synthesizer_->Synthesize(parameters_, settings_.geometry, settings_.picture_count, frame, carpet,
                            field_);
   if (go_on && !go_on(0)) return false;
   for (int row = 1; row <= height; ++row) {
-    if (!compact) encoder_->EncodeRow(field_.Row(row - 1));
+    if (frozen) encoder_->EncodeRow(field_.Row(row - 1));
+    if (png) png_->EncodeRow(field_.Row(row - 1));
     if (go_on && !go_on(row)) return false;
   }
   if (compact) {
     compact_encoder_->EncodeFrame(field_.pixels(), static_cast<std::size_t>(width), sink_);
-  } else {
-    encoder_->EndImageData();
   }
+  if (frozen) encoder_->EndImageData();
   return true;
 }
 
@@ -54,7 +73,13 @@ void PictureWriter::AppendFrame(std::span<const std::uint8_t> frame_bytes) {
   sink_.Append(frame_bytes);
 }
 
-void PictureWriter::Finish() { WriteTrailer(sink_); }
+void PictureWriter::Finish() {
+  if (png_) {
+    png_->Finish();
+  } else {
+    WriteTrailer(sink_);
+  }
+}
 
 bool WritePicture(const RunSettings& settings, PatternParameters& parameters,
                   const PictureOptions& options, ByteSink& sink, const RowProgress& progress) {

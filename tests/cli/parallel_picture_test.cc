@@ -22,7 +22,9 @@ std::vector<std::uint8_t> OneThread(const RunSettings& settings, PatternParamete
   return sink.bytes();
 }
 
-const char* FormName(ImageData form) { return form == ImageData::kCompact ? "compact" : "default"; }
+const char* FormName(PictureForm form) {
+  return form == PictureForm::kCompact ? "compact" : "default";
+}
 
 TEST(ParallelPictureTest, WritesTheBytesOfOneThreadForAnyNumberOfJobs) {
   struct Case {
@@ -30,8 +32,8 @@ TEST(ParallelPictureTest, WritesTheBytesOfOneThreadForAnyNumberOfJobs) {
     PatternParameters parameters;
     PictureOptions options;
   };
-  constexpr ImageData kDefault = ImageData::kDefault;
-  constexpr ImageData kCompact = ImageData::kCompact;
+  constexpr PictureForm kDefault = PictureForm::kDefault;
+  constexpr PictureForm kCompact = PictureForm::kCompact;
   const Case cases[] = {
       {1, 10, {1, 2, 3, 4, 1, 0, 0}, {.form = kDefault}},
       {2, 64, {3, 0, 1, 58, 1, 2, 1}, {.carpet = true, .form = kDefault}},
@@ -83,14 +85,14 @@ TEST(ParallelPictureTest, WideAndTallWriteTheBytesOfOneThread) {
     int count;
     PictureGeometry geometry;
     bool carpet;
-    ImageData form;
+    PictureForm form;
   };
   const Case cases[] = {
-      {"wide", 5, {1000, 10}, true, ImageData::kDefault},
-      {"tall", 5, {10, 1000}, false, ImageData::kDefault},
-      {"screen", 3, {1920, 1080}, true, ImageData::kDefault},
-      {"wide", 6, {600, 40}, true, ImageData::kCompact},
-      {"tall", 5, {10, 1000}, false, ImageData::kCompact},
+      {"wide", 5, {1000, 10}, true, PictureForm::kDefault},
+      {"tall", 5, {10, 1000}, false, PictureForm::kDefault},
+      {"screen", 3, {1920, 1080}, true, PictureForm::kDefault},
+      {"wide", 6, {600, 40}, true, PictureForm::kCompact},
+      {"tall", 5, {10, 1000}, false, PictureForm::kCompact},
   };
   for (const Case& c : cases) {
     const RunSettings settings = MakeRunSettings(c.count, c.geometry);
@@ -116,7 +118,7 @@ TEST(ParallelPictureTest, WideAndTallWriteTheBytesOfOneThread) {
 
 TEST(ParallelPictureTest, StopsWhenAskedAndEndsItsWorkers) {
   const RunSettings settings = MakeRunSettings(100, 300);
-  for (const ImageData form : {ImageData::kDefault, ImageData::kCompact}) {
+  for (const PictureForm form : {PictureForm::kDefault, PictureForm::kCompact}) {
     for (int jobs : {1, 4}) {
       for (std::int64_t stop_at : {0, 1, 5000, 29'999}) {
         SCOPED_TRACE(::testing::Message()
@@ -180,15 +182,15 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
   for (const Case& c : compact_cases) {
     SCOPED_TRACE(::testing::Message()
                  << "compact " << c.count << " x " << c.size << " on " << c.cores);
-    EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores, ImageData::kCompact),
+    EXPECT_EQ(DefaultWorkers(MakeRunSettings(c.count, c.size), c.cores, PictureForm::kCompact),
               c.workers);
   }
   // Large frames keep the memory of the default form's bound.
   EXPECT_EQ(
-      DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 8192}), 16, ImageData::kCompact),
+      DefaultWorkers(MakeRunSettings(100, PictureGeometry{8192, 8192}), 16, PictureForm::kCompact),
       kMaxDefaultWorkers);
   EXPECT_EQ(
-      DefaultWorkers(MakeRunSettings(100, PictureGeometry{4096, 4096}), 16, ImageData::kCompact),
+      DefaultWorkers(MakeRunSettings(100, PictureGeometry{4096, 4096}), 16, PictureForm::kCompact),
       7);
 }
 

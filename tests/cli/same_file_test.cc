@@ -134,16 +134,16 @@ void Apply(const Settings& settings, QuietView& view) {
   view.contrast = settings.contrast;
 }
 
-class SameFileTest : public ::testing::TestWithParam<std::tuple<Case, ImageData>> {};
+class SameFileTest : public ::testing::TestWithParam<std::tuple<Case, PictureForm>> {};
 
 TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
   const Case& c = std::get<0>(GetParam());
-  const ImageData form = std::get<1>(GetParam());
+  const PictureForm form = std::get<1>(GetParam());
   test_support::TempFolder folder("same-file-");
   QuietView view;
   SeededRandom random(c.seed);
   GenerationRun run(view, random);
-  run.set_image_data(form);
+  run.set_picture_form(form);
   run.set_alive(true);
 
   if (c.repeat) {
@@ -198,7 +198,7 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
       "--pattern",    code,
       "--quiet"};
   if (s.carpet) arguments.push_back("--carpet");
-  if (form == ImageData::kCompact) arguments.push_back("--compact");
+  if (form == PictureForm::kCompact) arguments.push_back("--compact");
   for (const std::string jobs : {"1", "2", ""}) {
     SCOPED_TRACE(jobs.empty() ? "default jobs" : "--jobs " + jobs);
     const std::string target = folder.file("gen" + jobs + ".GIF");
@@ -216,12 +216,12 @@ TEST_P(SameFileTest, WindowRunAndToolWriteTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SameFileTest,
                          ::testing::Combine(::testing::ValuesIn(Cases()),
-                                            ::testing::Values(ImageData::kDefault,
-                                                              ImageData::kCompact)),
-                         [](const ::testing::TestParamInfo<std::tuple<Case, ImageData>>& info) {
+                                            ::testing::Values(PictureForm::kDefault,
+                                                              PictureForm::kCompact)),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, PictureForm>>& info) {
                            return std::get<0>(info.param).name +
-                                  (std::get<1>(info.param) == ImageData::kCompact ? "_compact"
-                                                                                  : "");
+                                  (std::get<1>(info.param) == PictureForm::kCompact ? "_compact"
+                                                                                    : "");
                          });
 
 }  // namespace

@@ -14,6 +14,6 @@ int main() {
   const int cores = UsableCores();
   const RunSettings largest = MakeRunSettings(kMaxPictureCount, kMaxPictureSize);
   std::printf("cores %d\nworkers %d\ncompact_workers %d\n", cores, DefaultWorkers(largest, cores),
-              DefaultWorkers(largest, cores, ImageData::kCompact));
+              DefaultWorkers(largest, cores, PictureForm::kCompact));
   return 0;
 }

@@ -37,7 +37,7 @@ Pair WriteBoth(const PictureCase& c) {
   const RunSettings settings = MakeRunSettings(c.count, c.size);
   const PictureOptions options{c.carpet, c.brightness, c.contrast};
   PictureOptions compact_options = options;
-  compact_options.form = ImageData::kCompact;
+  compact_options.form = PictureForm::kCompact;
   PatternParameters a = c.parameters;
   PatternParameters b = c.parameters;
   MemorySink normal;

@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& out, const PictureRun& run) {
              << (run.carpet ? " carpet " : " plain ") << FormatPatternCode(run.parameters);
 }
 
-class PictureTest : public ::testing::TestWithParam<std::tuple<PictureRun, ImageData>> {};
+class PictureTest : public ::testing::TestWithParam<std::tuple<PictureRun, PictureForm>> {};
 
 // Writes a whole picture to memory, in either form of the image data, and
 // reads it back three ways: block by block, with our own code-stream
@@ -46,8 +46,8 @@ class PictureTest : public ::testing::TestWithParam<std::tuple<PictureRun, Image
 // the image data, and no larger.
 TEST_P(PictureTest, DecodesToThePixelFields) {
   const PictureRun& run = std::get<0>(GetParam());
-  const ImageData form = std::get<1>(GetParam());
-  const bool compact = form == ImageData::kCompact;
+  const PictureForm form = std::get<1>(GetParam());
+  const bool compact = form == PictureForm::kCompact;
   const PictureGeometry geometry = run.geometry();
   const RunSettings settings = MakeRunSettings(run.count, geometry);
   PatternParameters parameters = run.parameters;
@@ -144,12 +144,12 @@ TEST_P(PictureTest, DecodesToThePixelFields) {
   }
 }
 
-std::string RunName(const ::testing::TestParamInfo<std::tuple<PictureRun, ImageData>>& info) {
+std::string RunName(const ::testing::TestParamInfo<std::tuple<PictureRun, PictureForm>>& info) {
   return test_support::CaseName(std::get<0>(info.param).label) +
-         (std::get<1>(info.param) == ImageData::kCompact ? "_compact" : "");
+         (std::get<1>(info.param) == PictureForm::kCompact ? "_compact" : "");
 }
 
-constexpr auto kForms = std::array{ImageData::kDefault, ImageData::kCompact};
+constexpr auto kForms = std::array{PictureForm::kDefault, PictureForm::kCompact};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PictureTest,
@@ -254,8 +254,8 @@ TEST(WritePictureTest, TheDescriptorsCarryWidthAndHeight) {
 }
 
 TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
-  for (const ImageData form : kForms) {
-    SCOPED_TRACE(form == ImageData::kCompact ? "compact" : "default");
+  for (const PictureForm form : kForms) {
+    SCOPED_TRACE(form == PictureForm::kCompact ? "compact" : "default");
     const RunSettings settings = MakeRunSettings(3, 12);
     PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
     std::vector<std::pair<int, int>> seen;
@@ -276,10 +276,36 @@ TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
   }
 }
 
+// A PNG still goes through the same frame loop: progress after each row of
+// its one frame, and a stop there leaves an incomplete stream.
+TEST(WritePictureTest, APngStillSeesEveryRowAndCanStop) {
+  const RunSettings settings = MakeRunSettings(1, 12);
+  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
+  std::vector<std::pair<int, int>> seen;
+  MemorySink complete;
+  EXPECT_TRUE(WritePicture(settings, parameters, {.form = PictureForm::kPng}, complete,
+                           [&](int frame, int row) {
+                             seen.emplace_back(frame, row);
+                             return true;
+                           }));
+  ASSERT_EQ(seen.size(), 12u);
+  EXPECT_EQ(seen.front(), (std::pair{1, 1}));
+  EXPECT_EQ(seen.back(), (std::pair{1, 12}));
+  const Bytes& stream = complete.bytes();
+  ASSERT_GE(stream.size(), 8u);
+  EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 8),
+            (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+
+  MemorySink stopped;
+  EXPECT_FALSE(WritePicture(settings, parameters, {.form = PictureForm::kPng}, stopped,
+                            [](int, int row) { return row != 5; }));
+  EXPECT_LT(stopped.bytes().size(), stream.size());
+}
+
 // Only an animation sets the wave index: a still picture draws with the
 // one it was given and leaves it.
 TEST(WritePictureTest, AStillPictureKeepsItsWaveIndex) {
-  for (const ImageData form : kForms) {
+  for (const PictureForm form : {PictureForm::kDefault, PictureForm::kCompact, PictureForm::kPng}) {
     PatternParameters parameters{0, 0, 0, 10, 2, 0, 0};
     MemorySink sink;
     ASSERT_TRUE(WritePicture(MakeRunSettings(1, 10), parameters, {.form = form}, sink));
