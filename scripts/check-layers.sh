@@ -4,8 +4,9 @@
 #   - a file of gif/ or png/ includes a header of generation/ (the GIF and
 #     PNG writers take rows of colour indexes and a colour table, and know
 #     nothing of patterns);
-#   - the core (display/, generation/, gif/, music/, platform/, png/,
-#     shared/) includes Qt;
+#   - the core (desktop/, display/, generation/, gif/, music/, platform/,
+#     png/, shared/) includes Qt;
+#   - the desktop's background (desktop/) includes the window (shell/);
 #   - the command-line tool (cli/) includes the window or its Qt services
 #     (shell/), or Qt, or the GIF writer (gif/: pictures are made through
 #     the picture writer of generation/).
@@ -32,7 +33,9 @@ forbid() {
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
 forbid "a picture format writer includes the generation subsystem" "gif png" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]generation/'
-forbid "the core includes Qt" "display generation gif music platform png shared" "$qt"
+forbid "the core includes Qt" "desktop display generation gif music platform png shared" "$qt"
+forbid "the desktop's background includes the window" "desktop" \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes the window or its Qt services" "cli" \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]shell/'
 forbid "the command-line tool includes Qt" "cli" "$qt"

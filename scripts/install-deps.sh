@@ -34,6 +34,9 @@ TEST_PACKAGES="
   lintian man-db groff-base bash-completion zsh fish debootstrap
   stress-ng
   tmux bindfs fuse3
+  libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
+  dbus-bin dbus-daemon xfconf libxfconf-0-3 python3-dbus python3-gi duktape
+  sway swaybg grim xwallpaper feh
 "
 
 BENCH_PACKAGES="

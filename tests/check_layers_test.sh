@@ -9,11 +9,13 @@ trap 'rm -rf "$tree"' EXIT
 fresh() {
   rm -rf "$tree/src"
   mkdir -p "$tree/src/gif" "$tree/src/generation" "$tree/src/music" "$tree/src/platform" \
-    "$tree/src/shared" "$tree/src/cli" "$tree/src/shell/window" "$tree/src/png" "$tree/src/display"
+    "$tree/src/shared" "$tree/src/cli" "$tree/src/shell/window" "$tree/src/png" "$tree/src/display" \
+    "$tree/src/desktop"
   echo '#include "shared/byte_sink.h"' > "$tree/src/gif/stream_writer.h"
   echo '#include "gif/lzw_encoder.h"' > "$tree/src/generation/picture_writer.h"
   echo '#include "generation/generation_run.h"' > "$tree/src/cli/gen_run.cc"
   echo '#include <QWidget>' > "$tree/src/shell/window/main_window.h"
+  echo '#include "desktop/process_runner.h"' > "$tree/src/desktop/wallpaper.h"
 }
 
 fresh
@@ -43,6 +45,10 @@ echo '#include "shell/services/message_box.h"' >> "$tree/src/cli/gen_run.cc"
 expect_refused "the command-line tool including a window service"
 echo '#include "shell/window/main_window.h"' >> "$tree/src/cli/gen_run.cc"
 expect_refused "the command-line tool including the window"
+echo '#include <QProcess>' >> "$tree/src/desktop/wallpaper.h"
+expect_refused "the desktop's background including Qt"
+echo '#include "shell/services/message_box.h"' >> "$tree/src/desktop/wallpaper.h"
+expect_refused "the desktop's background including a window service"
 echo '#include "gif/compact_encoder.h"' >> "$tree/src/cli/parallel_picture.cc"
 expect_refused "the command-line tool including the GIF writer"
 echo 'ok'

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "desktop/literals.h"
 #include "shared/project_info.h"
 #include "shared/version.h"
 
@@ -194,6 +195,23 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     }
     const std::string option = "--" + std::string(name);
 
+    // --set-wallpaper takes its method after "=" only.
+    if (name == "set-wallpaper") {
+      options.set_wallpaper = true;
+      if (!picture_option) picture_option = option;
+      if (attached) {
+        options.wallpaper_method = MethodNamed(*attached);
+        if (!options.wallpaper_method) {
+          std::string names;
+          for (const WallpaperMethod method : AllWallpaperMethods()) {
+            names += (names.empty() ? "" : ", ") + std::string(MethodName(method));
+          }
+          return Error(RefusedValue(option, "a method, one of " + names + ",", *attached));
+        }
+      }
+      continue;
+    }
+
     const Flag* flag = nullptr;
     for (const Flag& candidate : kFlags) {
       if (candidate.name == name) flag = &candidate;
@@ -308,6 +326,13 @@ std::string GenHelpText() {
          "  --instruments SOL,FON,BAS\n"
          "                   with --midi: the instrument counters, each 0 to 255\n"
          "                   (default 0,0,0)\n"
+         "  --set-wallpaper, --set-wallpaper=METHOD\n"
+         "                   make the complete picture the background of the running\n"
+         "                   desktop session (found from XDG_CURRENT_DESKTOP, then\n"
+         "                   SWAYSOCK, HYPRLAND_INSTANCE_SIGNATURE, WAYLAND_DISPLAY,\n"
+         "                   DISPLAY); METHOD forces one of gnome, cinnamon, mate,\n"
+         "                   plasma, xfce, sway, swaybg, hyprpaper, xwallpaper, feh,\n"
+         "                   portal. A square picture tiles, any other fills the screen\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n"
          "  --               end of the options\n"
@@ -327,6 +352,9 @@ std::string GenHelpText() {
          "     no display to measure; nothing was touched\n"
          "  3  the file is complete under its name, but standard output could not take\n"
          "     its path (closed, full, a closed pipe); the message names the file\n"
+         "  4  with --set-wallpaper: the file is complete under its name and its path is\n"
+         "     printed, but no method could make it the background; one line says which\n"
+         "     desktop was found and what is missing\n"
          "SIGINT, SIGTERM and SIGHUP discard the file being written and end the tool\n"
          "by that signal (a shell shows 128 + its number); an ignored one stays ignored.\n";
 }
@@ -335,35 +363,6 @@ std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
 }
 
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int more = 0;
-    std::uint32_t code = 0;
-    std::uint32_t lowest = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      more = 1, code = lead & 0x1F, lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      more = 2, code = lead & 0x0F, lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      more = 3, code = lead & 0x07, lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i - 1 < static_cast<std::size_t>(more)) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return true;
-}
+bool IsUtf8(std::string_view text) { return IsUtf8Text(text); }
 
 }  // namespace zorella

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "desktop/wallpaper.h"
 #include "generation/pattern_parameters.h"
 #include "generation/picture_geometry.h"
 #include "shared/limits.h"
@@ -43,6 +44,10 @@ struct GenOptions {
   int jobs = 0;                              // 1..kMaxJobs; 0 means the default
   std::optional<std::string> midi;           // write the tune to this file instead of a picture
   std::array<int, 3> instruments{0, 0, 0};   // counter values 0..255 (solo, chords, bass)
+  // --set-wallpaper[=METHOD]: make the complete picture the background,
+  // with that method only when one is named.
+  bool set_wallpaper = false;
+  std::optional<WallpaperMethod> wallpaper_method;
   bool help = false;
   bool version = false;
 };

@@ -416,6 +416,18 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
   return {kExitDone, name, counted.count()};
 }
 
+// --set-wallpaper: true when the picture is the background now; otherwise
+// one line says why not.
+bool SetBackground(const std::string& path, const GenOptions& options, GenEnvironment& env) {
+  SpawnProcessRunner spawn;
+  const WallpaperOutcome outcome =
+      SetWallpaper(path, options.wallpaper_method,
+                   env.environment ? env.environment : ProcessEnvironmentLookup(),
+                   env.processes != nullptr ? *env.processes : spawn);
+  if (!outcome.set) Say(env, "the picture is not the background: " + outcome.problem);
+  return outcome.set;
+}
+
 // The number of workers for the picture: --jobs or the default, at most
 // one per frame (more would have nothing to do), one per core, and as many
 // as the memory room holds (none beyond the calling thread when it holds
@@ -553,14 +565,16 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                    std::strerror(failure.error));
     }
   }
+  const bool background = !options.set_wallpaper || SetBackground(written.path, options, env);
   // The parameters as the run leaves them, as the window keeps them for its
   // repeat: an animation has drawn with wave index 0 and stored 0.
-  return PrintResult({.path = written.path,
-                      .code = FormatPatternCode(parameters),
-                      .count = settings.picture_count,
-                      .geometry = settings.geometry,
-                      .bytes = written.bytes},
-                     options, "the picture", env);
+  const int printed = PrintResult({.path = written.path,
+                                   .code = FormatPatternCode(parameters),
+                                   .count = settings.picture_count,
+                                   .geometry = settings.geometry,
+                                   .bytes = written.bytes},
+                                  options, "the picture", env);
+  return printed == kExitDone && !background ? kExitNotBackground : printed;
 }
 
 // The About screen's tune with the instruments that the three counter

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "desktop/process_runner.h"
+#include "desktop/wallpaper.h"
 #include "display/monitors.h"
 #include "platform/file_system.h"
 #include "platform/random_source.h"
@@ -27,6 +29,9 @@ namespace zorella {
 //   no display to measure.
 // - kExitNotPrinted: the file is complete under its name, but standard
 //   output could not take its path.
+// - kExitNotBackground: with --set-wallpaper, the file is complete under its
+//   name and its path is printed, but no method could make it the
+//   background of the desktop session.
 // A run ended by SIGINT, SIGTERM or SIGHUP discards its file and the
 // program then ends by that signal (main.cc), which a shell shows as 128 +
 // its number.
@@ -34,6 +39,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotWritten = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitNotPrinted = 3;
+inline constexpr int kExitNotBackground = 4;
 
 // How many names a folder run tries at the final no-replace link before it
 // gives up. Each name taken there was taken by another writer in the moment
@@ -82,6 +88,10 @@ struct GenEnvironment {
   // Set to a signal's number (from its handler, say) to abandon the run;
   // 0 while the run may go on. May be null.
   const std::atomic<int>* interrupted = nullptr;
+  // What --set-wallpaper runs its commands with and reads the session from;
+  // null: SpawnProcessRunner and the process's environment.
+  ProcessRunner* processes = nullptr;
+  EnvironmentLookup environment = {};
 };
 
 // Runs zorella-gen with the arguments after the program name and returns
@@ -92,6 +102,9 @@ struct GenEnvironment {
 //   each ended by a line feed, by a NUL with --print0, or one JSON line.
 // - kExitNotPrinted: the file is complete under its name, but env.out
 //   refused the result; one message on env.err names the file.
+// - kExitNotBackground: with --set-wallpaper, the picture is complete under
+//   its name and printed, but no method made it the background; one line
+//   on env.err says which session was found and what is missing.
 // - kExitNotWritten, kExitBadInput: no file has been created or changed.
 //   One English line on env.err says why, naming the option and the value
 //   or the path it is about. A failed --help or --version is

@@ -20,7 +20,15 @@ WindowServices WindowRig::Services() {
                         .drives = drive_roots,
                         .default_folder = default_folder.empty() ? folder.str() : default_folder,
                         .working_folder = work.str(),
-                        .end_program = [this] { ++end_program_calls; }};
+                        .end_program = [this] { ++end_program_calls; },
+                        .processes = &processes,
+                        .environment =
+                            [this](const std::string& name) {
+                              const auto found = environment.find(name);
+                              return found == environment.end()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(found->second);
+                            }};
 }
 
 MainWindow& WindowRig::Make() {

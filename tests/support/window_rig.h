@@ -3,6 +3,7 @@
 // The main window over doubles of every service, for the window's tests and
 // its benchmark.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/file_search.h"
 #include "shell/window/main_window.h"
 #include "support/midi_port_double.h"
+#include "support/process_runner_double.h"
 #include "support/random_doubles.h"
 #include "support/settings_store_doubles.h"
 #include "support/shell_doubles.h"
@@ -19,7 +21,8 @@
 namespace zorella::test_support {
 
 // Owns the doubles and, once Make() has run, the window over them: memory
-// settings, recording boxes, opener and MIDI port, fixed screens of
+// settings, recording boxes, opener and MIDI port, a scripted runner of the
+// desktop's tools, fixed screens of
 // 1280 x 1024, drives that all open, scripted draws (0.25 each), the real
 // file search and file system. The output folder (the default of "put")
 // and the working folder (where the preview page goes) are two scratch
@@ -54,6 +57,10 @@ class WindowRig {
   ScriptedDrives drives;
   ScriptedRandom random;
   FileSystem* files = nullptr;  // null: the machine's own
+  // The desktop's tools and the session's variables the window sees: none
+  // installed, none set.
+  ScriptedProcessRunner processes;
+  std::map<std::string, std::string> environment;
   std::vector<std::string> drive_roots{"/"};
   std::string default_folder;  // empty: `folder`
   int end_program_calls = 0;   // the window's requests to end the program

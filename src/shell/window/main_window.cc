@@ -18,6 +18,7 @@
 
 #include "generation/number_reader.h"
 #include "music/instrument_rotation.h"
+#include "platform/next_free_name.h"
 #include "shared/limits.h"
 #include "shared/project_info.h"
 #include "shell/services/completion_message.h"
@@ -127,6 +128,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
       working_folder_(services.working_folder),
       end_program_(services.end_program),
       window_placement_(services.window_placement),
+      processes_(services.processes != nullptr ? *services.processes : spawn_),
+      environment_(services.environment ? services.environment : ProcessEnvironmentLookup()),
       player_(services.midi, song_) {
   if (!end_program_) end_program_ = [] { QCoreApplication::exit(0); };
   static const bool accessible_installed = [] {
@@ -154,6 +157,9 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* parent)
   Dir1->set_on_change([this] { naming_->Dir1_Change(); });
   connect(File1, &QListWidget::itemClicked, this, [this] { naming_->File1_Click(); });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
+  File1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(File1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { File1_ContextMenu(pos); });
   // Enter on an entry: as a click on it and then a double click.
   connect(File1, &PictureFileList::entered, this, [this] {
     naming_->File1_Click();
@@ -618,6 +624,27 @@ void MainWindow::Label10_Click() { ShellProgramm(opener_, WebSiteTarget()); }
 void MainWindow::Label15_Click() { ShellProgramm(opener_, MailTarget()); }
 
 void MainWindow::File1_DblClick() { OpenClickedFile(opener_, naming_->clicked_file()); }
+
+void MainWindow::File1_ContextMenu(const QPoint& pos) {
+  const QListWidgetItem* item = File1->itemAt(pos);
+  if (item == nullptr) return;
+  const std::string name = item->text().toStdString();
+  file_menu_ = std::make_unique<QMenu>(this);
+  connect(file_menu_->addAction(
+              QString::fromUtf8(kSetBackgroundCaption.data(), kSetBackgroundCaption.size())),
+          &QAction::triggered, this, [this, name] { File1_SetBackground(name); });
+  file_menu_->popup(File1->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::File1_SetBackground(const std::string& name) {
+  const WallpaperOutcome outcome =
+      SetWallpaper(JoinPath(File1->folder(), name), std::nullopt, environment_, processes_);
+  if (!outcome.set) {
+    boxes_.Show(std::string(kBackgroundFailedTitle),
+                std::string(kBackgroundFailedLine) + "\r\n" + outcome.problem,
+                MessageIcon::kExclamation);
+  }
+}
 
 void MainWindow::ClearSurface() {
   surface_lines_.clear();

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/process_runner.h"
+#include "desktop/wallpaper.h"
 #include "generation/generation_run.h"
 #include "music/midi_port.h"
 #include "music/music_player.h"
@@ -61,6 +64,11 @@ struct WindowServices {
   // the window has no effect there and the position it reports is not where
   // the window is, so the stored position is written back unchanged.
   bool window_placement = true;
+  // What File1's "Сделать фоном рабочего стола" runs the desktop's tools
+  // with and reads the session from; null: SpawnProcessRunner and the
+  // process's environment.
+  ProcessRunner* processes = nullptr;
+  EnvironmentLookup environment = {};
 };
 
 // The program's only window, "Зорелла-1", with its two screens: the program
@@ -113,6 +121,15 @@ class MainWindow final : public QWidget, public RunView {
   void Label10_Click();
   void Label15_Click();
   void File1_DblClick();
+  // File1's context menu for the picture at `pos` (in the list's viewport):
+  // "Сделать фоном рабочего стола", shown without waiting (file_menu()).
+  // Nothing where no picture is.
+  void File1_ContextMenu(const QPoint& pos);
+  // Makes the picture `name` of File1's folder the desktop's background
+  // (SetWallpaper); a box tells only a failure.
+  void File1_SetBackground(const std::string& name);
+  // The menu File1_ContextMenu last opened, or null.
+  QMenu* file_menu() const { return file_menu_.get(); }
 
   // The help box.
   void info();
@@ -215,6 +232,10 @@ class MainWindow final : public QWidget, public RunView {
   std::string working_folder_;
   std::function<void()> end_program_;
   bool window_placement_;
+  SpawnProcessRunner spawn_;
+  ProcessRunner& processes_;
+  EnvironmentLookup environment_;
+  std::unique_ptr<QMenu> file_menu_;
 
   // Controls, owned by the window as Qt children.
   QFrame* Shape1 = nullptr;

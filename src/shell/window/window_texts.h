@@ -15,6 +15,13 @@ namespace zorella {
 inline constexpr std::string_view kAboutWindowCaption = "Зорелла-1 - О программе";
 
 inline constexpr std::string_view kExitCaption = "Выход";
+
+// File1's context menu, and the box of its failure (the reason in the
+// desktop library's English words on the second line).
+inline constexpr std::string_view kSetBackgroundCaption = "Сделать фоном рабочего стола";
+inline constexpr std::string_view kBackgroundFailedTitle = "Фон рабочего стола";
+inline constexpr std::string_view kBackgroundFailedLine =
+    "Не удалось сделать этот рисунок фоном рабочего стола:";
 inline constexpr std::string_view kCancelCaption = "Отмена";
 
 // The help box of Command2 ("Помощь"): the information icon, one OK button.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -96,6 +97,7 @@ class MainWindowTest : public QObject {
   void StartCaptionWrapsIntoTwoLines();
   void StartButtonRunsTheGenerationRun();
   void FileListClicksRememberAndOpen();
+  void FileListMenuMakesThePictureTheBackground();
   void FolderAndDriveListsMoveTheOutputFolder();
   void ClosingDuringARunStoresAndEndsWithoutAFile();
   void AboutDuringARunKeepsTheOverallBarUntilTheEnd();
@@ -787,6 +789,56 @@ void MainWindowTest::FileListClicksRememberAndOpen() {
   QVERIFY(rig.opener.files.empty());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, item.center());
   QCOMPARE(rig.opener.files, std::vector<std::string>{window.naming().clicked_file()});
+}
+
+void MainWindowTest::FileListMenuMakesThePictureTheBackground() {
+  WindowRig rig;
+  const QDir folder(rig.folder.path());
+  // A square GIF's header: the desktop's library reads no more of it.
+  rig.folder.MakeFile("Phone_1.GIF", std::string("GIF89a\x40\0\x40\0", 10) + std::string(20, '\0'));
+  rig.processes.installed = {"feh"};
+  rig.environment = {{"DISPLAY", ":9"}};
+  MainWindow& window = rig.Make();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* files = Control<PictureFileList>(window, "File1");
+  QCOMPARE(files->count(), 1);
+  const auto context_menu = [&](QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, files->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(files->viewport(), &event);
+  };
+
+  // Below the last entry there is no picture and no menu.
+  context_menu(QPoint(5, files->viewport()->height() - 3));
+  QVERIFY(window.file_menu() == nullptr);
+
+  context_menu(files->visualItemRect(files->item(0)).center());
+  QMenu* menu = window.file_menu();
+  QVERIFY(menu != nullptr);
+  QTRY_VERIFY(menu->isVisible());
+  QCOMPARE(menu->actions().size(), 1);
+  QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Сделать фоном рабочего стола"));
+  menu->actions()[0]->trigger();
+  const std::string path = Utf8(folder.filePath("Phone_1.GIF"));
+  using Argv = std::vector<std::string>;
+  QCOMPARE(rig.processes.runs, std::vector<Argv>({{"feh", "--bg-tile", path}}));
+  QVERIFY(rig.boxes.boxes.empty());  // success says nothing
+  menu->close();
+
+  // A failure is told in the window's box.
+  rig.processes.installed.clear();
+  context_menu(files->visualItemRect(files->item(0)).center());
+  QVERIFY(window.file_menu() != nullptr);
+  window.file_menu()->actions()[0]->trigger();
+  QCOMPARE(rig.boxes.boxes.size(), size_t{1});
+  QCOMPARE(rig.boxes.boxes[0].title, std::string("Фон рабочего стола"));
+  QCOMPARE(
+      rig.boxes.boxes[0].text,
+      std::string("Не удалось сделать этот рисунок фоном рабочего стола:\r\n"
+                  "an X11 session (DISPLAY=:9) found, but xwallpaper cannot show GIF pictures; "
+                  "feh is not installed"));
+  QCOMPARE(rig.boxes.boxes[0].icon, MessageIcon::kExclamation);
+  QCOMPARE(rig.processes.runs.size(), size_t{1});
 }
 
 void MainWindowTest::FolderAndDriveListsMoveTheOutputFolder() {
