@@ -1,28 +1,45 @@
 #!/bin/sh
-# Builds the fuzz targets in their own tree with clang (libFuzzer needs it)
-# and runs the number reader's target for a bounded number of inputs; fails
-# when the build fails or the target finds a crash, a leak or a time-out.
-#   run_fuzz.sh SOURCE_ROOT FUZZ_TREE RUNS
-# Run by ctest as the entry number_reader_fuzz (label fuzz), beside the other
-# tests.
+# The fuzz targets, in a tree of their own built with clang (libFuzzer needs
+# it). Run by ctest: the entry fuzz_build makes the tree, and one entry per
+# target runs it, beside the other tests (label fuzz).
+#   run_fuzz.sh build SOURCE_ROOT FUZZ_TREE
+#     configures (once) and builds the tree; fails when the build fails.
+#   run_fuzz.sh run SOURCE_ROOT FUZZ_TREE TARGET RUNS MAX_LEN [SEEDS]
+#     runs TARGET on RUNS inputs of up to MAX_LEN bytes, starting from the
+#     tree's own corpus of the target and the seed folder SEEDS of the
+#     sources; fails when it finds a crash, a leak or a time-out.
 set -eu
-root=$1
-fuzz=$2
-runs=$3
+mode=$1
+root=$2
+fuzz=$3
 
-if [ ! -f "$fuzz/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$fuzz"
-mkdir -p "$fuzz/corpus/number_reader"
-# New inputs go into the tree's own corpus; the seeds in fuzz/corpus stay as
-# they are.
-if ! "$fuzz/number_reader_fuzz" -runs="$runs" -max_len=512 -timeout=10 -print_final_stats=0 \
-  -artifact_prefix="$fuzz/" "$fuzz/corpus/number_reader" "$root/fuzz/corpus" \
-  2>"$fuzz/number_reader.log"; then
-  tail -n 40 "$fuzz/number_reader.log"
-  echo "number_reader_fuzz failed" >&2
-  exit 1
-fi
-echo "number_reader_fuzz: $runs inputs, no failure"
+case $mode in
+  build)
+    if [ ! -f "$fuzz/build.ninja" ]; then
+      CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$fuzz"
+    ;;
+  run)
+    target=$4
+    runs=$5
+    max_len=$6
+    seeds=${7:-}
+    # New inputs go into the tree's own corpus; the seeds in fuzz/corpus stay
+    # as they are.
+    mkdir -p "$fuzz/corpus/$target"
+    if ! "$fuzz/$target" -runs="$runs" -max_len="$max_len" -timeout=10 -print_final_stats=0 \
+      -artifact_prefix="$fuzz/$target-" "$fuzz/corpus/$target" ${seeds:+"$root/$seeds"} \
+      2>"$fuzz/$target.log"; then
+      tail -n 40 "$fuzz/$target.log"
+      echo "$target failed" >&2
+      exit 1
+    fi
+    echo "$target: $runs inputs, no failure"
+    ;;
+  *)
+    echo "run_fuzz.sh: unknown mode $mode" >&2
+    exit 2
+    ;;
+esac

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs every test of the build tree given as $1; fails when any fails.
-# The fuzz run of the number reader (1,000,000 inputs, built with clang in
-# $1/fuzz) is one of them, the ctest entry number_reader_fuzz (label fuzz),
-# and runs beside the others.
+# Runs every test of the build tree given as $1; fails when any fails. The
+# arguments after it go to ctest (make test-sanitize leaves out the label
+# fuzz). The fuzz targets, built with clang in $1/fuzz, are tests like the
+# others (label fuzz) and run beside them.
 set -eu
 build=${1:-build}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+[ $# -gt 0 ] && shift
+ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@"

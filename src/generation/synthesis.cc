@@ -18,7 +18,9 @@ inline std::uint8_t Index(double value) {
 // One row with carpet: row[j] = a AND floor(column[j] * factor + 64). A
 // version for wider vector units is chosen at load time where the machine
 // has them; both round every operation alike, so the bytes are the same.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the loader runs the choice before the
+// sanitizer's runtime is set up, and the program crashes before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void CarpetRow(std::uint8_t a, const double* column, double factor, int size, std::uint8_t* row) {

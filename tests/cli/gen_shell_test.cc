@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/gen_test_support.h"
+#include "support/address_space.h"
 #include "support/child_process.h"
 #include "support/gif_decoder.h"
 #include "support/private_mounts.h"
@@ -199,6 +200,9 @@ TEST_F(GenShellTest, EachDocumentedExitStatusHasARealCause) {
 // thread; under one that holds not even one frame's pixels, the run ends
 // with one line that says so.
 TEST_F(GenShellTest, AMemoryLimitLowersTheJobsOrIsNamed) {
+  if (!test_support::kAddressSpaceBoundable) {
+    GTEST_SKIP() << "SKIPPED: a sanitizer's runtime cannot run under an address-space limit";
+  }
   // Frames this large are written by the workers at their places.
   const std::vector<std::string> picture = {"--count",   "12",        "--size",
                                             "2100x2100", "--pattern", "1,2,3,4,0,1,2"};

@@ -10,6 +10,7 @@
 
 #include "generation/picture_writer.h"
 #include "generation/run_checks.h"
+#include "support/address_space.h"
 
 namespace zorella {
 namespace {
@@ -199,6 +200,9 @@ TEST(ParallelPictureTest, DefaultWorkersGrowWithTheWorkAndStayWithinTheBounds) {
 // bytes are those of one thread. Run in a child process, whose limit does
 // not reach this one.
 TEST(ParallelPictureTest, ShortOfMemoryFewerWorkersMakeTheSameBytes) {
+  if (!test_support::kAddressSpaceBoundable) {
+    GTEST_SKIP() << "SKIPPED: a sanitizer's runtime cannot run under an address-space limit";
+  }
   const RunSettings settings = MakeRunSettings(12, 1000);
   const PatternParameters code{1, 2, 3, 40, 0, 1, 2};
   const PictureOptions options{.carpet = true};

@@ -5,9 +5,9 @@
 // the window manager has framed it, title bar and default button included.
 // With ZORELLA_BOX_CPU set, each box is also left open for a few seconds
 // while the process's processor time is measured: a box waiting for the user
-// costs next to nothing (judged unless ZORELLA_NO_TIME_JUDGEMENT is set, as
-// in a sanitizer build). A photograph of the screen with each box goes into
-// the folder named by ZORELLA_SCREENSHOT_DIR.
+// costs next to nothing (judged where time is: support/time_judgement.h).
+// A photograph of the screen with each box goes into the folder named by
+// ZORELLA_SCREENSHOT_DIR.
 #include <xcb/xcb.h>
 
 #include <QMessageBox>
@@ -25,6 +25,7 @@
 #include "shell/services/qt_message_boxes.h"
 #include "shell/window/window_texts.h"
 #include "support/run_messages.h"
+#include "support/time_judgement.h"
 #include "window_test_support.h"
 
 using namespace zorella;
@@ -240,7 +241,7 @@ void BoxScreensTest::EveryBoxLiesOnTheScreen() {
   if (qEnvironmentVariableIsSet("ZORELLA_BOX_CPU")) {
     qInfo("%s box: CPU %.1f%% of a core while open", box_kind.name, seen.cpu_share * 100);
     QVERIFY(seen.cpu_share >= 0);
-    if (!qEnvironmentVariableIsSet("ZORELLA_NO_TIME_JUDGEMENT")) {
+    if (kTimeJudged) {
       QVERIFY2(seen.cpu_share < 0.05,
                qPrintable(QStringLiteral("CPU %1% of a core").arg(seen.cpu_share * 100)));
     }

@@ -467,10 +467,21 @@ void MainWindowTest::HelpShowsTheFifteenLines() {
   QCOMPARE(box.text, expected);
 }
 
+// The tests that play the tune tick by tick keep the step timer's own ticks
+// out, so that a slow machine (or a sanitizer build) that lets 155 ms pass
+// between two steps of the test plays no step of its own in between. The
+// timer still runs and stops as the window says.
+namespace {
+QSignalBlocker TicksByHandOnly(const MainWindow& window) {
+  return QSignalBlocker(const_cast<QTimer&>(window.timer3()));
+}
+}  // namespace
+
 void MainWindowTest::AboutTwiceAdvancesAndRestartsTheTune() {
   using Call = RecordingMidiPort::Call;
   WindowRig rig;
   MainWindow& window = rig.Make();
+  const QSignalBlocker by_hand = TicksByHandOnly(window);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -554,6 +565,7 @@ void MainWindowTest::AboutScreenShowsItsControlsAndText() {
 void MainWindowTest::TuneEndsByItselfAndStopsTheTimer() {
   WindowRig rig;
   MainWindow& window = rig.Make();
+  const QSignalBlocker by_hand = TicksByHandOnly(window);
   window.show();
   Click(window, "Command3");
   int ticks = 0;

@@ -19,6 +19,7 @@
 #include <numeric>
 #include <vector>
 
+#include "support/time_judgement.h"
 #include "window_test_support.h"
 
 using namespace zorella;
@@ -108,7 +109,8 @@ class WindowIdleTest : public QObject {
 };
 
 // Forty steps of the tune: their mean interval is 155 ms within 1 ms (a
-// coarse timer would give 150 ms).
+// coarse timer would give 150 ms). Where time is not judged, the forty steps
+// still come.
 void WindowIdleTest::Timer3TicksEvery155Ms() {
   WindowRig rig;
   TimedWindow timed(rig);
@@ -117,6 +119,7 @@ void WindowIdleTest::Timer3TicksEvery155Ms() {
   timed.window.Command3_Click();
   constexpr std::size_t kSteps = 41;
   RunUntil([&] { return timed.port.StepStarts().size() >= kSteps; });
+  if (!kTimeJudged) return;
   const std::vector<double> intervals = IntervalsMs(timed.port.StepStarts());
   const double mean = Mean(intervals);
   QVERIFY2(std::abs(mean - 155.0) <= 1.0, qPrintable(QStringLiteral("mean %1 ms").arg(mean)));
@@ -125,7 +128,8 @@ void WindowIdleTest::Timer3TicksEvery155Ms() {
 // A folder on the output folder's path with 300 entries, one entry created
 // or removed in it 20 times a second by another process: over 5 s on each screen the process
 // spends less than 5% of the wall time on the processor, and the tune's
-// steps keep their 155 ms.
+// steps keep their 155 ms. Where time is not judged, the folder list still
+// keeps up with the changes.
 void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
   const TempFolder root("window-idle-");
   const QString busy = QString::fromStdString(root.file("busy"));
@@ -206,7 +210,8 @@ void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
   // (the fault this guards against costs more in every one).
   auto measure = [&](const char* screen) {
     double best = 1;
-    for (int attempt = 0; attempt < 3 && best >= 0.05; ++attempt) {
+    const int attempts = kTimeJudged ? 3 : 1;
+    for (int attempt = 0; attempt < attempts && best >= 0.05; ++attempt) {
       const double cpu_before = ProcessCpuSeconds();
       const Clock::time_point wall_before = Clock::now();
       const int changes_before = count_changes();
@@ -219,6 +224,7 @@ void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
       QVERIFY(changes - changes_before >= 50);
       best = std::min(best, share);
     }
+    if (!kTimeJudged) return;
     QVERIFY2(best < 0.05, qPrintable(QStringLiteral("CPU %1% of the wall time").arg(best * 100)));
   };
 
@@ -248,6 +254,7 @@ void WindowIdleTest::ChangingFoldersOnThePathCostNothing() {
   };
   QTRY_COMPARE(shown(), on_disk);
 
+  if (!kTimeJudged) return;
   const std::vector<double> intervals = IntervalsMs(timed.port.StepStarts());
   QVERIFY(intervals.size() >= 25);
   const double mean = Mean(intervals);
