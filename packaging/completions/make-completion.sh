@@ -18,8 +18,8 @@ values=$3
 # by the unit separator (a tab, being blank, would join empty fields).
 options=$(awk '
   function flush() {
-    if (spec == "") return
-    n = split(spec, items, /, /)
+    if (names == "") return
+    n = split(names, items, /, /)
     sub(/;.*/, "", text)
     if (length(text) > 72) { text = substr(text, 1, 69); sub(/ [^ ]*$/, "", text); text = text "..." }
     for (i = 1; i <= n; i++) {
@@ -29,21 +29,21 @@ options=$(awk '
       argument = (m > 1) ? words[2] : ""
       printf "%s\037%s\037%s\n", name, argument, text
     }
-    spec = ""
+    names = ""
   }
   /^  -/ {
     flush()
     line = substr($0, 3)
     if (match(line, /  +/)) {
-      spec = substr(line, 1, RSTART - 1)
+      names = substr(line, 1, RSTART - 1)
       text = substr(line, RSTART + RLENGTH)
     } else {
-      spec = line
+      names = line
       text = ""
     }
     next
   }
-  /^    +[^ ]/ && spec != "" {
+  /^    +[^ ]/ && names != "" {
     sub(/^ +/, "")
     text = (text == "") ? $0 : text " " $0
     next
