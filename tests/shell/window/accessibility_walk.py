@@ -82,6 +82,22 @@ def check_screen(frame, expected_names, problems):
     return by_name
 
 
+def settled(what, check):
+    """Runs check() -> (problems, result) until it finds no problem, at most
+    BOUND seconds: after a screen changes, the program's tree fills in (and
+    objects of the other screen go away) while it is being read. Returns the
+    last problems and result."""
+    deadline = time.monotonic() + BOUND
+    while True:
+        try:
+            problems, result = check()
+        except Exception as error:  # an object went away while it was read
+            problems, result = ["%s: %s" % (what, error)], None
+        if not problems or time.monotonic() >= deadline:
+            return problems, result
+        time.sleep(0.05)
+
+
 def press(frame, name):
     for node in nodes(frame):
         if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
@@ -93,26 +109,38 @@ def press(frame, name):
 def main():
     application = wait_for("program on the accessibility bus", program)
     frame = wait_for("window named Зорелла-1", lambda: frame_named(application, "Зорелла-1"))
-    problems = []
-    check_screen(frame, [
-        ("СТАРТ (Создаём  файл  GIF)", pyatspi.ROLE_PUSH_BUTTON),
-        ("Количество картинок", pyatspi.ROLE_TEXT),
-        ("Размер", pyatspi.ROLE_TEXT),
-        ("Путь и имя будущего файла", pyatspi.ROLE_TEXT),
-        ("Место сохранения", pyatspi.ROLE_COMBO_BOX),
-        ("Яркость", pyatspi.ROLE_SLIDER),
-        ("Контрастность", pyatspi.ROLE_SLIDER),
-    ], problems)
+
+    def program_screen():
+        problems = []
+        check_screen(frame, [
+            ("СТАРТ (Создаём  файл  GIF)", pyatspi.ROLE_PUSH_BUTTON),
+            ("Количество картинок", pyatspi.ROLE_TEXT),
+            ("Размер", pyatspi.ROLE_TEXT),
+            ("Путь и имя будущего файла", pyatspi.ROLE_TEXT),
+            ("Место сохранения", pyatspi.ROLE_COMBO_BOX),
+            ("Яркость", pyatspi.ROLE_SLIDER),
+            ("Контрастность", pyatspi.ROLE_SLIDER),
+        ], problems)
+        return problems, None
+
+    problems, _ = settled("the program screen", program_screen)
     press(frame, "О программе")
     about = wait_for("About screen", lambda: frame_named(application, "Зорелла-1 - О программе"))
-    by_name = check_screen(about, [], problems)
-    texts = [name for name in by_name if "Зорелла-1 создаёт" in name]
-    if not texts:
-        problems.append("the About text is not there to read")
-    for address in ("http://www.example.org/zorella/", "zorella@example.org"):
-        nodes_named = by_name.get(address, [])
-        if not any(node.getState().contains(pyatspi.STATE_FOCUSABLE) for node in nodes_named):
-            problems.append("the address %s cannot take the focus" % address)
+
+    def about_screen():
+        problems = []
+        by_name = check_screen(about, [], problems)
+        texts = [name for name in by_name if "Зорелла-1 создаёт" in name]
+        if not texts:
+            problems.append("the About text is not there to read")
+        for address in ("http://www.example.org/zorella/", "zorella@example.org"):
+            nodes_named = by_name.get(address, [])
+            if not any(node.getState().contains(pyatspi.STATE_FOCUSABLE) for node in nodes_named):
+                problems.append("the address %s cannot take the focus" % address)
+        return problems, None
+
+    about_problems, _ = settled("the About screen", about_screen)
+    problems += about_problems
     press(about, "Отмена")
     for problem in problems:
         print(problem, file=sys.stderr)
