@@ -37,17 +37,23 @@ void WriteBehindFile::Append(std::span<const std::uint8_t> bytes) {
 
 void WriteBehindFile::HandOver() {
   std::vector<std::uint8_t> next;
+  bool wake = false;
   {
     std::unique_lock lock(mutex_);
     written_.wait(lock, [&] { return in_flight_ + 1 < kChunksInFlight; });
     queue_.push_back(std::move(filling_));
     ++in_flight_;
+    // The thread is woken once half the chunks wait, not for each one: a
+    // wake-up costs more than copying a chunk. It then writes all that are
+    // queued. This thread waits above only beyond that half, when the
+    // writing thread has been woken.
+    wake = in_flight_ >= kChunksInFlight / 2;
     if (!spares_.empty()) {
       next = std::move(spares_.back());
       spares_.pop_back();
     }
   }
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
   if (next.capacity() < chunk_bytes_) next.reserve(chunk_bytes_);
   filling_ = std::move(next);
 }

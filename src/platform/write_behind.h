@@ -37,8 +37,8 @@ namespace zorella {
 // thread touches the inner file meanwhile.
 class WriteBehindFile final : public SafeFile {
  public:
-  static constexpr std::size_t kChunkBytes = 16 * 1024;
-  static constexpr std::size_t kChunksInFlight = 16;
+  static constexpr std::size_t kChunkBytes = 32 * 1024;
+  static constexpr std::size_t kChunksInFlight = 8;
 
   explicit WriteBehindFile(std::unique_ptr<SafeFile> inner, std::size_t chunk_bytes = kChunkBytes);
   ~WriteBehindFile() override;
