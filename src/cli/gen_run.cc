@@ -26,6 +26,7 @@
 #include "music/song_table.h"
 #include "platform/file_sink.h"
 #include "platform/next_free_name.h"
+#include "platform/write_behind.h"
 
 namespace zorella {
 namespace {
@@ -350,9 +351,16 @@ FileSinkStatus CommitUnderFreeName(SafeFile& file, const Destination& destinatio
   }
 }
 
+// How WriteFile hands the bytes to the file.
+enum class Writing {
+  kDirect,  // on the thread that makes them
+  kBehind   // by a thread of the file's own (WriteBehindFile)
+};
+
 // Writes a stream through a safe file and reports every failure.
 Written WriteFile(const Destination& destination, GenEnvironment& env,
-                  const std::function<WriteOutcome(ByteSink&, const SafeFile&)>& write) {
+                  const std::function<WriteOutcome(ByteSink&, const SafeFile&)>& write,
+                  Writing writing = Writing::kDirect) {
   const std::string& target = destination.path;
   Written written;
   if (!destination.folder) {
@@ -367,7 +375,8 @@ Written WriteFile(const Destination& destination, GenEnvironment& env,
         break;
     }
   }
-  const std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
+  std::unique_ptr<SafeFile> file = env.files.NewSafeFile(target);
+  if (writing == Writing::kBehind) file = std::make_unique<WriteBehindFile>(std::move(file));
   SafeFile& sink = *file;
   if (const FileSinkStatus status = sink.status(); !status.ok()) {
     // A folder that does not let this user (or anyone: a read-only file
@@ -528,20 +537,27 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
 
   Written written;
   for (;;) {
-    written = WriteFile(*destination, env, [&](ByteSink& bytes, const SafeFile& sink) {
-      ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
-                      env.terminal_columns,
-                      std::int64_t{settings.picture_count} * settings.geometry.height);
-      const auto progress = [&](std::int64_t rows) {
-        // No use making the rest of a picture that cannot be stored.
-        if (Interrupted(env) || !sink.status().ok()) return false;
-        bar.Show(rows);
-        return true;
-      };
-      const bool complete =
-          WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
-      return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
-    });
+    // One thread making the picture leaves the other cores free: one of
+    // them copies the bytes into the file meanwhile. With workers, the
+    // calling thread does nothing but that already.
+    const Writing writing = jobs == 1 && env.cores > 1 ? Writing::kBehind : Writing::kDirect;
+    written = WriteFile(
+        *destination, env,
+        [&](ByteSink& bytes, const SafeFile& sink) {
+          ProgressBar bar(env.err_is_terminal && !options.quiet ? &env.err : nullptr,
+                          env.terminal_columns,
+                          std::int64_t{settings.picture_count} * settings.geometry.height);
+          const auto progress = [&](std::int64_t rows) {
+            // No use making the rest of a picture that cannot be stored.
+            if (Interrupted(env) || !sink.status().ok()) return false;
+            bar.Show(rows);
+            return true;
+          };
+          const bool complete =
+              WritePictureOnThreads(settings, parameters, picture, bytes, jobs, progress);
+          return complete ? WriteOutcome::kDone : WriteOutcome::kStopped;
+        },
+        writing);
     if (!written.out_of_memory) break;
     // Every worker ran short: the calling thread alone needs the least.
     if (jobs > 1) {

@@ -7,6 +7,8 @@
 
 #include "generation/picture_writer.h"
 #include "platform/file_sink.h"
+#include "platform/usable_cores.h"
+#include "platform/write_behind.h"
 
 namespace zorella {
 namespace {
@@ -19,6 +21,15 @@ std::string PercentText(int percent) {
 // display has always done it (29 / 100 * 100 is 28.999..., so 28).
 int ProgressStep(double numerator, double denominator, double scale) {
   return static_cast<int>(std::floor(numerator / denominator * scale));
+}
+
+// The machine's file system. The run makes the picture on the window's
+// thread; where a second core is usable, a thread of each file's own copies
+// the bytes into it meanwhile.
+std::unique_ptr<FileSystem> MachineFiles() {
+  auto real = std::make_unique<RealFileSystem>();
+  if (UsableCores() < 2) return real;
+  return std::make_unique<WriteBehindFiles>(std::move(real));
 }
 
 }  // namespace
@@ -43,10 +54,7 @@ RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_p
 }
 
 GenerationRun::GenerationRun(RunView& view, RandomSource& random)
-    : view_(view),
-      random_(random),
-      own_files_(std::make_unique<RealFileSystem>()),
-      files_(*own_files_) {}
+    : view_(view), random_(random), own_files_(MachineFiles()), files_(*own_files_) {}
 
 GenerationRun::GenerationRun(RunView& view, RandomSource& random, FileSystem& files)
     : view_(view), random_(random), files_(files) {}

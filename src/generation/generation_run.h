@@ -144,7 +144,9 @@ RunProblem OutputProblem(const FileSinkStatus& status, std::string_view target_p
 // and the file system must outlive the run.
 class GenerationRun {
  public:
-  // Uses a RealFileSystem of its own.
+  // Uses the machine's file system (RealFileSystem), its files written
+  // behind by a thread of their own where a second core is usable
+  // (WriteBehindFiles).
   GenerationRun(RunView& view, RandomSource& random);
   GenerationRun(RunView& view, RandomSource& random, FileSystem& files);
   ~GenerationRun();
