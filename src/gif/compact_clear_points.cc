@@ -63,17 +63,19 @@ void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
   // new code) or not (the code it holds).
   auto step = [](Local& l) {
     const std::uint32_t pixel = *l.p++;
-    const std::uint32_t i = Index(l.current, pixel);
-    const std::uint32_t found = l.next[i];
+    const std::uint32_t row = pixel << gif::kMaxCodeWidth;
+    const std::uint16_t* const entries = l.next + row;
+    const std::uint32_t found = entries[l.current];
+    const std::uint32_t i = row | l.current;
     // Arithmetic rather than conditions, which the compiler would turn
     // into a branch that fails on every code.
-    const std::uint32_t miss = found >> gif::kMaxCodeWidth;
+    const std::uint32_t miss = (found - gif::kFirstFreeCode) >> 31;
     const std::uint32_t mask = 0u - miss;
     l.next[i] = static_cast<std::uint16_t>(found ^ ((found ^ l.next_code) & mask));
     *l.used_at = i;
     l.used_at += miss;
     l.next_code += miss;
-    l.current = found & (gif::kMaxCodes - 1);
+    l.current = found;
   };
   Local x = load(a);
   Local y = load(b);

@@ -26,7 +26,9 @@ namespace zorella::compact {
 // Use: Start, then any number of StepSideBySide, then Finish.
 class GreedyCount {
  public:
-  GreedyCount() : next_(lzw::EmptyTable()), used_(gif::kMaxCodes) {}
+  GreedyCount() : next_(lzw::kTableEntries), used_(gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
+  }
 
   void Start(const std::uint8_t* from) {
     ClearTable();
@@ -48,7 +50,7 @@ class GreedyCount {
       if (p == end) break;
       const std::uint32_t i = Index(current, *p);
       const std::uint32_t found = next[i];
-      if (found < lzw::kMissFlag) {
+      if (found >= gif::kFirstFreeCode) {
         current = found;
         ++p;
         continue;
@@ -80,13 +82,20 @@ class GreedyCount {
     return lzw::TableIndex(prefix, pixel & lzw::kPixelMask);
   }
 
+  // The table is laid out as in lzw_codes.h, but the entry of a string not
+  // in it is only the pixel, the code to go on with: below kFirstFreeCode,
+  // where every string added is above. So a step waits for its load alone.
+  static std::uint16_t MissEntry(std::size_t index) {
+    return static_cast<std::uint16_t>(index >> gif::kMaxCodeWidth);
+  }
+
   void ClearTable() {
-    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = lzw::MissEntry(used_[k]);
+    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = MissEntry(used_[k]);
     used_count_ = 0;
     next_code_ = gif::kFirstFreeCode;
   }
 
-  std::vector<std::uint16_t> next_;  // the code table (lzw_codes.h)
+  std::vector<std::uint16_t> next_;  // the code table (MissEntry)
   std::vector<std::uint32_t> used_;  // entries of next_ set: used_[0..used_count_)
   std::size_t used_count_ = 0;
   std::uint32_t next_code_ = gif::kFirstFreeCode;

@@ -4,6 +4,21 @@
 #include <bit>
 
 namespace zorella::compact {
+namespace {
+
+// An entry, loaded as an index: the compiler, left to itself, widens it
+// once more, one more step in the chain a walk waits on.
+inline std::size_t LoadEntry(const std::uint16_t* at) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::size_t v;
+  asm("movzwl %1, %k0" : "=r"(v) : "m"(*at));
+  return v;
+#else
+  return *at;
+#endif
+}
+
+}  // namespace
 
 void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
   static_assert(kWalks == 4);
@@ -18,19 +33,19 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
   auto row = [next](const std::uint8_t* q) {
     return next + (static_cast<std::size_t>(*q) << gif::kMaxCodeWidth);
   };
-  std::uint32_t found[kWalks];
-  std::uint32_t c[kWalks];
+  std::size_t found[kWalks];
+  std::size_t c[kWalks];
   for (int j = 0; j < kWalks; ++j) {
     found[j] = b[j < walks ? -j : 0];
     c[j] = j < walks ? found[j] : kMiss;
   }
-  std::uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-  std::uint32_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
+  std::size_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  std::size_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
   const std::uint16_t* r1 = row(b);
   const std::uint16_t* r2 = row(b - 1);
   const std::uint16_t* r3 = row(b - 2);
-  auto step = [](const std::uint16_t* r, std::uint32_t& code, std::uint32_t& kept) {
-    code = r[code];
+  auto step = [](const std::uint16_t* r, std::size_t& code, std::size_t& kept) {
+    code = LoadEntry(r + code);
     kept = code != kMiss ? code : kept;
   };
   // After a step every code is kMiss or above kFirstFreeCode, and the
@@ -46,7 +61,7 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
     r2 = r1;
     r1 = r0;
   } while ((c0 | c1 | c2 | c3) != kMiss);
-  const std::uint32_t all[kWalks] = {f0, f1, f2, f3};
+  const std::size_t all[kWalks] = {f0, f1, f2, f3};
   for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
 }
 
