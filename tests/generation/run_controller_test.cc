@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "generation/palette.h"
 #include "generation/synthesis.h"
 #include "platform/next_free_name.h"
+#include "platform/write_behind.h"
 #include "support/case_names.h"
 #include "support/faulty_file_system.h"
 #include "support/gif_decoder.h"
@@ -1022,6 +1024,35 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
                                                "DiskFull", FileSinkError::kDiskFull,
                                                "Не хватает места на диске для файла :"}),
                          test_support::LabelName<WriteFailureCase>);
+
+// Where a second core is usable, the run's files are written behind by a
+// thread of their own: the failure shows once the chunk that met it is
+// written, and the run stops then, with the same box and nothing left.
+TEST_P(WriteFailureTest, WrittenBehindStopsOnceTheFailureIsSeen) {
+  TempFolder folder("run-");
+  ScriptedRandom random{kDraws};
+  FakeView view(folder.path().string());
+  auto faulty = std::make_unique<FaultyFileSystem>();
+  FaultyFileSystem& files = *faulty;
+  files.FailAfter(5000, GetParam().error, 28);
+  WriteBehindFiles behind(std::move(faulty));
+  GenerationRun run(view, random, behind);
+  run.set_alive(true);
+  view.text1 = "3";
+  view.text2 = "1000";  // about 1.5 MB: many chunks beyond the failure
+  run.Command1_Click();
+
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind(std::string(GetParam().headline) + "\r\n", 0), 0u)
+      << view.messages[0].text;
+  EXPECT_EQ(files.discarded, 1);
+  EXPECT_LT(view.yields, 3000) << "the run gave up before its end";
+  EXPECT_LE(files.appended_after_failure,
+            WriteBehindFile::kChunksInFlight * WriteBehindFile::kChunkBytes);
+  EXPECT_TRUE(folder.Entries().empty());
+  ExpectIdle(view, run);
+  EXPECT_TRUE(view.completions.empty());
+}
 
 TEST(OutputFailureMessageTest, NamesThePathAndTheCauseInRussianOnly) {
   // The common causes in Russian; any other is left out rather than given in
