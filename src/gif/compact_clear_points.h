@@ -74,10 +74,17 @@ class GreedyCount {
   // branches on them. REQUIRES: both counts have at least `steps` pixels
   // left before their stop; every pixel is below 128 (no mask here).
   static void StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps);
-  // StepSideBySide while neither table fills, but maybe at the last step.
-  static void StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps);
+  // The same for one count: `steps` pixels without a branch on them.
+  // REQUIRES: at least `steps` pixels left before its stop.
+  void StepAlone(std::size_t steps);
 
  private:
+  struct Walk;
+  // StepSideBySide of counts[0..n) while no table fills, but maybe at the
+  // last step; then the full tables are cleared.
+  template <std::size_t n>
+  static void StepTogether(GreedyCount* const (&counts)[n], std::size_t steps);
+
   static std::uint32_t Index(std::uint32_t prefix, std::uint32_t pixel) {
     return lzw::TableIndex(prefix, pixel & lzw::kPixelMask);
   }

@@ -70,8 +70,10 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
 // `known` is the longest string at p as the table stood before the last
 // code was added, or nothing. Returns the string taken, and in *after the
 // longest string at its end with the table as it stands now (or nothing).
-Found ChooseString(const CodeTable& table, const CompactOptions& options, const std::uint8_t* p,
-                   const std::uint8_t* end, Found known, Found* after) {
+// Flattened: with the walks inlined, their results stay in registers.
+[[gnu::flatten]] Found ChooseString(const CodeTable& table, const CompactOptions& options,
+                                    const std::uint8_t* p, const std::uint8_t* end, Found known,
+                                    Found* after) {
   Found longest = known;
   // The table has grown by at most one string since: only the end can reach further.
   longest.length = known.length > 0 ? table.Extend(p, end, known.length, &longest.code)
