@@ -385,6 +385,11 @@ std::uint64_t FileSink::Begin() {
 
 void FileSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   if (placed_fd_ < 0) return;
+  // One piece at a time, the others asleep here. The kernel writes into one
+  // file one call at a time anyway (under the file's own lock), and the
+  // callers it holds up there spin on their cores while they wait, taking
+  // them from the threads that are still making their pieces.
+  std::lock_guard one_at_a_time(placed_write_mutex_);
   const std::uint8_t* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {

@@ -63,8 +63,9 @@ std::string TargetFolder(const std::string& target_path);
 //
 // Not thread-safe: one thread appends and commits; only the placed pieces
 // (placed(), PlacedWrites) come from several threads, each written with
-// pwrite(2) at its place, and a failed piece ends the stream at End() as a
-// failed append does. The target's folder must stay the same folder while
+// pwrite(2) at its place, one piece at a time (the threads wait for their
+// turn asleep), and a failed piece ends the stream at End() as a failed
+// append does. The target's folder must stay the same folder while
 // the stream is written.
 class FileSink final : public SafeFile, private PlacedWrites {
  public:
@@ -127,6 +128,7 @@ class FileSink final : public SafeFile, private PlacedWrites {
   std::uint64_t written_ = 0;         // bytes written into the file so far
   std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
   int placed_fd_ = -1;                // the file the placed pieces go into, from Begin to End
+  std::mutex placed_write_mutex_;     // held while a piece is written and its writeback started
   std::mutex placed_mutex_;
   FileSinkStatus placed_failure_;  // the first failed piece
 };

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/private_mounts.h"
@@ -244,6 +245,74 @@ TEST_P(FileSinkTest, AFullFileSystemIsReportedAndCleanedUp) {
   sink.Append(Bytes(30'000));
   EXPECT_TRUE(sink.Commit().ok());
   EXPECT_EQ(Slurp(Target()).size(), 30'000u);
+  Unmount(folder_.path().string());
+}
+
+// The middle of a stream written as placed pieces, each by a thread of its
+// own and in no particular order, between appended bytes: the file holds
+// the stream in order.
+TEST_P(FileSinkTest, PiecesPlacedByManyThreadsMakeOneStream) {
+  const std::vector<std::uint8_t> bytes = Bytes(3'000'000);
+  constexpr std::size_t kHead = 1000;
+  constexpr std::size_t kTail = 500;
+  constexpr std::size_t kPieces = 12;
+  FileSink sink(Target().string(), Options());
+  sink.Append(std::span(bytes).first(kHead));
+  PlacedWrites* placed = sink.placed();
+  ASSERT_NE(placed, nullptr);
+  ASSERT_EQ(placed->Begin(), kHead);
+  const std::size_t middle = bytes.size() - kHead - kTail;
+  std::vector<std::thread> writers;
+  for (std::size_t k = kPieces; k-- > 0;) {  // the last piece first
+    writers.emplace_back([&, k] {
+      // Pieces of different sizes, none on a page's edge.
+      const std::size_t from = kHead + middle * k / kPieces + k;
+      const std::size_t to =
+          k + 1 == kPieces ? kHead + middle : kHead + middle * (k + 1) / kPieces + k + 1;
+      placed->WriteAt(from, std::span(bytes).subspan(from, to - from));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  placed->End(kHead + middle);
+  sink.Append(std::span(bytes).last(kTail));
+  const FileSinkStatus status = sink.Commit();
+  ASSERT_TRUE(status.ok()) << status.Describe();
+  EXPECT_TRUE(test_support::ReadBytes(Target()) == bytes);
+  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
+}
+
+// A placed piece that does not fit on the file system: the stream fails at
+// End as a failed append does (later appends ignored), and nothing is left.
+TEST_P(FileSinkTest, APlacedPieceOnAFullFileSystemIsReportedAndCleanedUp) {
+  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
+  if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  {
+    const std::vector<std::uint8_t> bytes = Bytes(400'000);
+    FileSink sink(Target().string(), Options());
+    ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
+    sink.Append(std::span(bytes).first(1000));
+    PlacedWrites* placed = sink.placed();
+    ASSERT_NE(placed, nullptr);
+    const std::uint64_t from = placed->Begin();
+    std::thread fits([&] { placed->WriteAt(from, std::span(bytes).subspan(from, 10'000)); });
+    std::thread too_large(
+        [&] { placed->WriteAt(from + 10'000, std::span(bytes).subspan(from + 10'000, 300'000)); });
+    fits.join();
+    too_large.join();
+    placed->End(from + 310'000);
+    EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
+    sink.Append(std::span(bytes).subspan(from + 310'000));
+    const FileSinkStatus status = sink.Commit();
+    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
+    EXPECT_EQ(status.system_error, ENOSPC);
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+  // The space is free again.
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(200'000));
+  EXPECT_TRUE(sink.Commit().ok());
   Unmount(folder_.path().string());
 }
 
