@@ -23,15 +23,75 @@ constexpr std::size_t kFullTableBits = kBitsBefore[gif::kMaxCodes] + gif::kMaxCo
 
 std::size_t GreedyCount::bits() const { return clears_ * kFullTableBits + kBitsBefore[next_code_]; }
 
-void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+// A count's state in locals while it steps, so that the stores into its
+// table need not be read back.
+struct GreedyCount::Walk {
+  std::uint16_t* next;
+  std::uint32_t* used_at;
+  std::uint32_t next_code;
+  std::uint32_t current;
+  const std::uint8_t* p;
+
+  explicit Walk(GreedyCount& g)
+      : next(g.next_.data()),
+        used_at(g.used_.data() + g.used_count_),
+        next_code(g.next_code_),
+        current(g.current_),
+        p(g.p_) {}
+
+  void Keep(GreedyCount& g) const {
+    g.used_count_ = static_cast<std::size_t>(used_at - g.used_.data());
+    g.next_code_ = next_code;
+    g.current_ = current;
+    g.p_ = p;
+  }
+
+  // One pixel: the entry is written whether the string was missing (the
+  // new code) or not (the code it holds).
+  void Step() {
+    const std::uint32_t pixel = *p++;
+    const std::uint32_t row = pixel << gif::kMaxCodeWidth;
+    const std::uint16_t* const entries = next + row;
+    const std::uint32_t found = entries[current];
+    const std::uint32_t i = row | current;
+    // Arithmetic rather than conditions, which the compiler would turn
+    // into a branch that fails on every code.
+    const std::uint32_t miss = (found - gif::kFirstFreeCode) >> 31;
+    const std::uint32_t mask = 0u - miss;
+    next[i] = static_cast<std::uint16_t>(found ^ ((found ^ next_code) & mask));
+    *used_at = i;
+    used_at += miss;
+    next_code += miss;
+    current = found;
+  }
+};
+
+template <std::size_t n>
+void GreedyCount::StepTogether(GreedyCount* const (&counts)[n], std::size_t steps) {
   while (steps > 0) {
     // No table fills before the last of these steps (one code a step at
     // most), so the loop below never clears one.
-    const std::size_t n = std::min({steps, static_cast<std::size_t>(gif::kMaxCodes - a.next_code_),
-                                    static_cast<std::size_t>(gif::kMaxCodes - b.next_code_)});
-    StepBoth(a, b, n);
-    steps -= n;
-    for (GreedyCount* g : {&a, &b}) {
+    std::size_t room = steps;
+    for (GreedyCount* g : counts) {
+      room = std::min(room, static_cast<std::size_t>(gif::kMaxCodes - g->next_code_));
+    }
+    if constexpr (n == 1) {
+      Walk x(*counts[0]);
+      for (std::size_t k = 0; k < room; ++k) x.Step();
+      x.Keep(*counts[0]);
+    } else {
+      static_assert(n == 2);
+      Walk x(*counts[0]);
+      Walk y(*counts[1]);
+      for (std::size_t k = 0; k < room; ++k) {
+        x.Step();
+        y.Step();
+      }
+      x.Keep(*counts[0]);
+      y.Keep(*counts[1]);
+    }
+    steps -= room;
+    for (GreedyCount* g : counts) {
       if (g->next_code_ == gif::kMaxCodes) {
         ++g->clears_;
         g->ClearTable();
@@ -40,49 +100,14 @@ void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t ste
   }
 }
 
-void GreedyCount::StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps) {
-  // The state in locals, so that the stores into the tables need not be
-  // read back.
-  struct Local {
-    std::uint16_t* next;
-    std::uint32_t* used_at;
-    std::uint32_t next_code;
-    std::uint32_t current;
-    const std::uint8_t* p;
-  };
-  auto load = [](GreedyCount& g) {
-    return Local{g.next_.data(), g.used_.data() + g.used_count_, g.next_code_, g.current_, g.p_};
-  };
-  auto keep = [](const Local& l, GreedyCount& g) {
-    g.used_count_ = static_cast<std::size_t>(l.used_at - g.used_.data());
-    g.next_code_ = l.next_code;
-    g.current_ = l.current;
-    g.p_ = l.p;
-  };
-  // One pixel: the entry is written whether the string was missing (the
-  // new code) or not (the code it holds).
-  auto step = [](Local& l) {
-    const std::uint32_t pixel = *l.p++;
-    const std::uint32_t i = Index(l.current, pixel);
-    const std::uint32_t found = l.next[i];
-    // Arithmetic rather than conditions, which the compiler would turn
-    // into a branch that fails on every code.
-    const std::uint32_t miss = found >> gif::kMaxCodeWidth;
-    const std::uint32_t mask = 0u - miss;
-    l.next[i] = static_cast<std::uint16_t>(found ^ ((found ^ l.next_code) & mask));
-    *l.used_at = i;
-    l.used_at += miss;
-    l.next_code += miss;
-    l.current = found & (gif::kMaxCodes - 1);
-  };
-  Local x = load(a);
-  Local y = load(b);
-  for (std::size_t k = 0; k < steps; ++k) {
-    step(x);
-    step(y);
-  }
-  keep(x, a);
-  keep(y, b);
+void GreedyCount::StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps) {
+  GreedyCount* const counts[] = {&a, &b};
+  StepTogether(counts, steps);
+}
+
+void GreedyCount::StepAlone(std::size_t steps) {
+  GreedyCount* const counts[] = {this};
+  StepTogether(counts, steps);
 }
 
 Mark ClearPointSearch::Choose(const CompactOptions& options, std::span<const std::uint8_t> pixels,
@@ -190,7 +215,15 @@ void ClearPointSearch::Costs(const Mark* a, const Mark* b, std::size_t bound, st
     }
   }
   for (int k = 0; k < 2; ++k) {
-    if (counting[k]) out[k] += counts_[k].Finish(stop, end, limit(k));
+    if (!counting[k]) continue;
+    // Alone up to the horizon the same way, then the string that reaches it.
+    GreedyCount& g = counts_[k];
+    constexpr std::size_t kChunk = 1024;
+    std::size_t left;
+    while ((left = static_cast<std::size_t>(stop - g.position())) > 0 && g.bits() <= limit(k)) {
+      g.StepAlone(std::min(left, kChunk));
+    }
+    out[k] += g.bits() > limit(k) ? g.bits() : g.Finish(stop, end, limit(k));
   }
 }
 

@@ -26,7 +26,9 @@ namespace zorella::compact {
 // Use: Start, then any number of StepSideBySide, then Finish.
 class GreedyCount {
  public:
-  GreedyCount() : next_(lzw::EmptyTable()), used_(gif::kMaxCodes) {}
+  GreedyCount() : next_(lzw::kTableEntries), used_(gif::kMaxCodes) {
+    for (std::size_t i = 0; i < next_.size(); ++i) next_[i] = MissEntry(i);
+  }
 
   void Start(const std::uint8_t* from) {
     ClearTable();
@@ -48,7 +50,7 @@ class GreedyCount {
       if (p == end) break;
       const std::uint32_t i = Index(current, *p);
       const std::uint32_t found = next[i];
-      if (found < lzw::kMissFlag) {
+      if (found >= gif::kFirstFreeCode) {
         current = found;
         ++p;
         continue;
@@ -72,21 +74,35 @@ class GreedyCount {
   // branches on them. REQUIRES: both counts have at least `steps` pixels
   // left before their stop; every pixel is below 128 (no mask here).
   static void StepSideBySide(GreedyCount& a, GreedyCount& b, std::size_t steps);
-  // StepSideBySide while neither table fills, but maybe at the last step.
-  static void StepBoth(GreedyCount& a, GreedyCount& b, std::size_t steps);
+  // The same for one count: `steps` pixels without a branch on them.
+  // REQUIRES: at least `steps` pixels left before its stop.
+  void StepAlone(std::size_t steps);
 
  private:
+  struct Walk;
+  // StepSideBySide of counts[0..n) while no table fills, but maybe at the
+  // last step; then the full tables are cleared.
+  template <std::size_t n>
+  static void StepTogether(GreedyCount* const (&counts)[n], std::size_t steps);
+
   static std::uint32_t Index(std::uint32_t prefix, std::uint32_t pixel) {
     return lzw::TableIndex(prefix, pixel & lzw::kPixelMask);
   }
 
+  // The table is laid out as in lzw_codes.h, but the entry of a string not
+  // in it is only the pixel, the code to go on with: below kFirstFreeCode,
+  // where every string added is above. So a step waits for its load alone.
+  static std::uint16_t MissEntry(std::size_t index) {
+    return static_cast<std::uint16_t>(index >> gif::kMaxCodeWidth);
+  }
+
   void ClearTable() {
-    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = lzw::MissEntry(used_[k]);
+    for (std::size_t k = 0; k < used_count_; ++k) next_[used_[k]] = MissEntry(used_[k]);
     used_count_ = 0;
     next_code_ = gif::kFirstFreeCode;
   }
 
-  std::vector<std::uint16_t> next_;  // the code table (lzw_codes.h)
+  std::vector<std::uint16_t> next_;  // the code table (MissEntry)
   std::vector<std::uint32_t> used_;  // entries of next_ set: used_[0..used_count_)
   std::size_t used_count_ = 0;
   std::uint32_t next_code_ = gif::kFirstFreeCode;

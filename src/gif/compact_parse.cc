@@ -1,43 +1,67 @@
 #include "gif/compact_parse.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zorella::compact {
+namespace {
+
+// An entry, loaded as an index: the compiler, left to itself, widens it
+// once more, one more step in the chain a walk waits on.
+inline std::size_t LoadEntry(const std::uint16_t* at) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::size_t v;
+  asm("movzwl %1, %k0" : "=r"(v) : "m"(*at));
+  return v;
+#else
+  return *at;
+#endif
+}
+
+}  // namespace
 
 void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
   static_assert(kWalks == 4);
+  static_assert(kMiss < gif::kFirstFreeCode && std::has_single_bit(unsigned{kMiss}));
   const std::uint16_t* const next = next_.data();
-  // Each walk goes on past its first miss (from the pixel that missed, as
-  // the entry says) until all have missed; `found` keeps its code before
-  // the first miss, the string it found. The walks step without a branch
-  // on what they find, and the code each step waits for is the entry's low
-  // bits. Walks past `walks` start stopped (from b[0]; what they read
-  // does not matter).
-  std::uint32_t c[kWalks];
-  std::uint32_t found[kWalks];
-  bool stop[kWalks];
-  for (int j = 0; j < kWalks; ++j) {
-    stop[j] = j >= walks;
-    c[j] = b[stop[j] ? 0 : -j] & lzw::kPixelMask;
-    found[j] = c[j];
-  }
-  auto step = [next](const std::uint8_t* q, std::uint32_t& code, std::uint32_t& kept,
-                     bool& stopped) {
-    const std::uint32_t n = next[lzw::TableIndex(code, *q)];
-    kept = stopped ? kept : code;
-    stopped |= n >= lzw::kMissFlag;
-    code = n & (gif::kMaxCodes - 1);
+  // Each walk goes on until all have missed, a walk that has missed
+  // reading kMiss over and over; `found` keeps its last code before, the
+  // string it found. The walks step without a branch on what they find,
+  // and the code each step waits for is the entry itself: the row is known
+  // from the pixel alone, and walk j reads the row walk 0 read j steps
+  // before. Walks past `walks` start as missed.
+  auto row = [next](const std::uint8_t* q) {
+    return next + (static_cast<std::size_t>(*q) << gif::kMaxCodeWidth);
   };
-  std::uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-  std::uint32_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
-  bool s0 = stop[0], s1 = stop[1], s2 = stop[2], s3 = stop[3];
-  for (const std::uint8_t* q = b + 1; !(s0 && s1 && s2 && s3); ++q) {
-    step(q, c0, f0, s0);
-    step(q - 1, c1, f1, s1);
-    step(q - 2, c2, f2, s2);
-    step(q - 3, c3, f3, s3);
+  std::size_t found[kWalks];
+  std::size_t c[kWalks];
+  for (int j = 0; j < kWalks; ++j) {
+    found[j] = b[j < walks ? -j : 0];
+    c[j] = j < walks ? found[j] : kMiss;
   }
-  const std::uint32_t all[kWalks] = {f0, f1, f2, f3};
+  std::size_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  std::size_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
+  const std::uint16_t* r1 = row(b);
+  const std::uint16_t* r2 = row(b - 1);
+  const std::uint16_t* r3 = row(b - 2);
+  auto step = [](const std::uint16_t* r, std::size_t& code, std::size_t& kept) {
+    code = LoadEntry(r + code);
+    kept = code != kMiss ? code : kept;
+  };
+  // After a step every code is kMiss or above kFirstFreeCode, and the
+  // codes' bits together are kMiss's alone only when all are kMiss.
+  const std::uint8_t* q = b + 1;
+  do {
+    const std::uint16_t* const r0 = row(q++);
+    step(r0, c0, f0);
+    step(r1, c1, f1);
+    step(r2, c2, f2);
+    step(r3, c3, f3);
+    r3 = r2;
+    r2 = r1;
+    r1 = r0;
+  } while ((c0 | c1 | c2 | c3) != kMiss);
+  const std::size_t all[kWalks] = {f0, f1, f2, f3};
   for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
 }
 
@@ -46,8 +70,10 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
 // `known` is the longest string at p as the table stood before the last
 // code was added, or nothing. Returns the string taken, and in *after the
 // longest string at its end with the table as it stands now (or nothing).
-Found ChooseString(const CodeTable& table, const CompactOptions& options, const std::uint8_t* p,
-                   const std::uint8_t* end, Found known, Found* after) {
+// Flattened: with the walks inlined, their results stay in registers.
+[[gnu::flatten]] Found ChooseString(const CodeTable& table, const CompactOptions& options,
+                                    const std::uint8_t* p, const std::uint8_t* end, Found known,
+                                    Found* after) {
   Found longest = known;
   // The table has grown by at most one string since: only the end can reach further.
   longest.length = known.length > 0 ? table.Extend(p, end, known.length, &longest.code)

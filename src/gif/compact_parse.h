@@ -32,10 +32,10 @@ constexpr std::size_t kMaxStringLength = gif::kMaxCodes - gif::kFirstFreeCode + 
 // written followed by the first index of the next one) until 4095 exists.
 class CodeTable {
  public:
-  CodeTable() : next_(lzw::EmptyTable()) { used_.reserve(gif::kMaxCodes); }
+  CodeTable() : next_(lzw::kTableEntries, kMiss) { used_.reserve(gif::kMaxCodes); }
 
   void Reset() {
-    for (const std::uint32_t i : used_) next_[i] = lzw::MissEntry(i);
+    for (const std::uint32_t i : used_) next_[i] = kMiss;
     used_.clear();
     next_code_ = gif::kFirstFreeCode;
     width_ = gif::kFirstCodeWidth;
@@ -60,7 +60,7 @@ class CodeTable {
     int c = *code;
     while (q < end) {
       const int n = next_[Index(c, *q)];
-      if (n >= static_cast<int>(lzw::kMissFlag)) break;
+      if (n == kMiss) break;
       c = n;
       ++q;
     }
@@ -99,7 +99,7 @@ class CodeTable {
     if (next_code_ >= gif::kMaxCodes) return;
     if (following != nullptr) {
       const std::uint32_t i = Index(code, *following);
-      if (next_[i] >= lzw::kMissFlag) {
+      if (next_[i] == kMiss) {
         next_[i] = static_cast<std::uint16_t>(next_code_);
         lengths_[next_code_] = static_cast<std::uint16_t>(lengths_[code] + 1);
         prefixes_[next_code_] = static_cast<std::uint16_t>(code);
@@ -118,7 +118,15 @@ class CodeTable {
                            static_cast<std::uint32_t>(pixel) & lzw::kPixelMask);
   }
 
-  std::vector<std::uint16_t> next_;  // the code table (lzw_codes.h)
+  // The entry of a string not in the table. No string's code is the clear
+  // code, so the entries of the clear code as a prefix are never set: a
+  // walk that reads kMiss as its code reads kMiss from then on, whatever
+  // the pixels. Every string added has a code above it.
+  static constexpr std::uint16_t kMiss = gif::kClearCode;
+
+  // The code table laid out as in lzw_codes.h, every entry of a string
+  // not in the table kMiss.
+  std::vector<std::uint16_t> next_;
   // Pixels of each code's string (1 for the single indexes); only the codes
   // added since Reset are meaningful above those.
   std::vector<std::uint16_t> lengths_ = std::vector<std::uint16_t>(gif::kMaxCodes, 1);

@@ -218,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, CompactFrameTest, ::testing::ValuesIn(AllCases(
 
 // Walks side by side are only faster: each walk of the parse finds the
 // string a walk alone finds, a string shortened along its prefixes is the
-// string of its first pixels, and two greedy counts stepped side by side
-// count what each counts alone. The table is the one a stream has made by
-// the end of the frame.
+// string of its first pixels, and two greedy counts stepped side by side,
+// or one stepped alone, count what each counts one code after another.
+// The table is the one a stream has made by the end of the frame.
 class CompactParseTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(CompactParseTest, SideBySideFindsWhatOneAfterTheOtherFinds) {
@@ -260,6 +260,12 @@ TEST_P(CompactParseTest, SideBySideFindsWhatOneAfterTheOtherFinds) {
     EXPECT_EQ(x.Finish(stop, end, compact::kNone), alone.Finish(stop, end, compact::kNone));
     alone.Start(px + b);
     EXPECT_EQ(y.Finish(stop, end, compact::kNone), alone.Finish(stop, end, compact::kNone));
+    // Stepped alone without a branch, then finished: the same count.
+    compact::GreedyCount stepped;
+    stepped.Start(px + a);
+    stepped.StepAlone(static_cast<std::size_t>(stop - (px + a + 1)));
+    alone.Start(px + a);
+    EXPECT_EQ(stepped.Finish(stop, end, compact::kNone), alone.Finish(stop, end, compact::kNone));
   }
 }
 
