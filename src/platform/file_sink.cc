@@ -43,16 +43,14 @@ std::string_view ErrorName(FileSinkError error) {
 bool IsSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // Whether placed pieces may be copied into a shared mapping of the file `fd`
-// (see FileSink::MapPlaced): a file system in memory (tmpfs), where the
-// kernel's one-call-at-a-time writing is what holds the writers up, and only
-// without a file size limit, which the mapping's room would exceed.
+// (see FileSink::MapPlaced): on a file system in memory (tmpfs), where the
+// kernel's writing of one call at a time is what holds the writers up. On a
+// disk, writing them is faster.
 bool MappableFile(int fd) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   constexpr long kTmpfsMagic = 0x01021994;
   struct statfs info {};
-  struct rlimit size_limit {};
-  return sizeof(void*) >= 8 && ::fstatfs(fd, &info) == 0 && info.f_type == kTmpfsMagic &&
-         ::getrlimit(RLIMIT_FSIZE, &size_limit) == 0 && size_limit.rlim_cur == RLIM_INFINITY;
+  return sizeof(void*) >= 8 && ::fstatfs(fd, &info) == 0 && info.f_type == kTmpfsMagic;
 #else
   (void)fd;
   return false;
@@ -412,7 +410,10 @@ std::uint64_t FileSink::Begin() {
 void FileSink::MapPlaced() {
 #ifdef MADV_POPULATE_WRITE
   // The file is made long enough for any picture (a hole, no space taken)
-  // and mapped whole, once; End gives it its length again.
+  // and mapped whole, once; End gives it its length again. Not under a file
+  // size limit, which that length would pass (SIGXFSZ).
+  struct rlimit size_limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &size_limit) != 0 || size_limit.rlim_cur != RLIM_INFINITY) return;
   const std::uint64_t length = written_ + kPlacedMapBytes;
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return;
   void* map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_WRITE,

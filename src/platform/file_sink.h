@@ -138,8 +138,9 @@ class FileSink final : public SafeFile, private PlacedWrites {
   void End(std::uint64_t end) override;
 
   static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
-  // The room of the mapping for placed pieces, beyond what the file holds.
-  static constexpr std::uint64_t kPlacedMapBytes = std::uint64_t{1} << 40;
+  // The room of the mapping for placed pieces, beyond what the file holds
+  // (the largest picture takes about 10 GB); pieces beyond it are written.
+  static constexpr std::uint64_t kPlacedMapBytes = std::uint64_t{64} << 30;
   // Copied into the mapping at a time: the pages mapped at once, so what a
   // copying thread adds to the process's memory.
   static constexpr std::size_t kMappedStepBytes = 128 * 1024;
