@@ -51,6 +51,15 @@ bool ListedAsPicture(std::string name) {
   return name.find(".GIF") != std::string::npos;
 }
 
+// The stream of a sink that met a full file system: its commit says so,
+// with the system's reason, and nothing is left in `folder`.
+void ExpectRefusedAsFull(FileSink& sink, const fs::path& folder) {
+  const FileSinkStatus status = sink.Commit();
+  EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
+  EXPECT_EQ(status.system_error, ENOSPC);
+  EXPECT_TRUE(Entries(folder).empty());
+}
+
 class FileSinkTest : public ::testing::TestWithParam<FileSinkTemporary> {
  protected:
   FileSinkOptions Options(std::size_t buffer_bytes = 4096) const {
@@ -236,10 +245,7 @@ TEST_P(FileSinkTest, AFullFileSystemIsReportedAndCleanedUp) {
     sink.Append(std::span(bytes).first(100'000));
     EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
     sink.Append(std::span(bytes).subspan(100'000));
-    const FileSinkStatus status = sink.Commit();
-    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
-    EXPECT_EQ(status.system_error, ENOSPC);
-    EXPECT_TRUE(Entries(folder_.path()).empty());
+    ExpectRefusedAsFull(sink, folder_.path());
   }
   // The space is free again: a small stream fits.
   FileSink sink(Target().string(), Options());
@@ -429,10 +435,7 @@ TEST_P(PlacedPiecesTest, APieceOnAFullFileSystemIsReportedAndCleanedUp) {
     placed->End(from + 310'000);
     EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
     sink.Append(std::span(bytes).subspan(from + 310'000));
-    const FileSinkStatus status = sink.Commit();
-    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
-    EXPECT_EQ(status.system_error, ENOSPC);
-    EXPECT_TRUE(Entries(folder_.path()).empty());
+    ExpectRefusedAsFull(sink, folder_.path());
   }
   // The space is free again.
   FileSink sink(Target().string(), Options());
