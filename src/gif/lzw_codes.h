@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "gif/gif_format.h"
@@ -157,6 +158,27 @@ class CodeBytes {
     if (count_ > 0) ++size_;
     bits_ = 0;
     count_ = 0;
+  }
+
+  // Cuts the finished stream (Finish) into GIF sub-blocks where it stands,
+  // without a second buffer: each block of up to `most` bytes after its
+  // size byte, every one full but the last, then `terminator`. Returns them;
+  // the stream is then gone (Clear comes next).
+  std::span<const std::uint8_t> CutIntoSubBlocks(std::size_t most, std::uint8_t terminator) {
+    const std::size_t blocks = (size_ + most - 1) / most;
+    const std::size_t total = size_ + blocks + 1;
+    if (raw_.size() < total) raw_.resize(total);
+    // From the last block to the first: block k moves up by the k size
+    // bytes before it and its own, over bytes already moved.
+    for (std::size_t k = blocks; k-- > 0;) {
+      const std::size_t at = k * most;
+      const std::size_t n = std::min(most, size_ - at);
+      std::memmove(raw_.data() + at + k + 1, raw_.data() + at, n);
+      raw_[at + k] = static_cast<std::uint8_t>(n);
+    }
+    raw_[total - 1] = terminator;
+    Clear();
+    return {raw_.data(), total};
   }
 
   // The whole bytes so far (with Finish, all of them): data()[0..size()).
