@@ -61,6 +61,22 @@ constexpr int WidthAfterAdding(std::uint32_t added, int width) {
   return added == (std::uint32_t{1} << width) && width < gif::kMaxCodeWidth ? width + 1 : width;
 }
 
+// The 16-bit entry at `offset` bytes into `row`, loaded straight into an
+// index register (the compiler, left to itself, may widen it once more: one
+// more step in a chain of lookups that waits on each load). A table walk
+// that keeps its entries as byte offsets into a row loads without a scaled
+// index, a cycle less per step.
+inline std::size_t LoadEntry(const std::uint8_t* row, std::size_t offset) {
+  const auto* const at = reinterpret_cast<const std::uint16_t*>(row + offset);
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::size_t v;
+  asm("movzwl %1, %k0" : "=r"(v) : "m"(*at));
+  return v;
+#else
+  return *at;
+#endif
+}
+
 inline void StoreLittle64(std::uint8_t* at, std::uint64_t value) {
   if constexpr (std::endian::native != std::endian::little) value = __builtin_bswap64(value);
   std::memcpy(at, &value, 8);
