@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +41,21 @@ std::string_view ErrorName(FileSinkError error) {
 }
 
 bool IsSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Whether placed pieces may be copied into a shared mapping of the file `fd`
+// (see FileSink::MapPlaced): on a file system in memory (tmpfs), where the
+// kernel's writing of one call at a time is what holds the writers up. On a
+// disk, writing them is faster.
+bool MappableFile(int fd) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr long kTmpfsMagic = 0x01021994;
+  struct statfs info {};
+  return sizeof(void*) >= 8 && ::fstatfs(fd, &info) == 0 && info.f_type == kTmpfsMagic;
+#else
+  (void)fd;
+  return false;
+#endif
+}
 
 // Writes all of [data, data + size); on failure returns false with errno set.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -304,14 +322,19 @@ void FileSink::Open() {
   const std::string folder = TargetFolder(target_path_);
   RemoveAbandonedTemporaries(folder);
   if (options_.temporary == FileSinkTemporary::kAuto) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     // Naming the unnamed file later goes through /proc; without /proc it
     // could never get a name, so use a hidden name instead.
     if (fd_ >= 0 && ::access(ProcPath(fd_).c_str(), F_OK) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
-    if (fd_ >= 0) return;
+    if (fd_ >= 0) {
+      // No other process can reach the unnamed file, so none can shorten it
+      // under a mapping of it.
+      mappable_ = options_.placing != FilePlacing::kWritten && MappableFile(fd_);
+      return;
+    }
   }
   // A name that starts with a dot and contains no ".gif" in any letter case,
   // locked for as long as this sink holds it (see RemoveAbandonedTemporaries).
@@ -380,7 +403,67 @@ void FileSink::StartWriteback(std::size_t written) {
 std::uint64_t FileSink::Begin() {
   placed_failure_ = {};
   placed_fd_ = status_.ok() && !finished_ && !sealed_ && Flush() ? fd_ : -1;
+  if (placed_fd_ >= 0 && mappable_) MapPlaced();
   return written_;
+}
+
+void FileSink::MapPlaced() {
+#ifdef MADV_POPULATE_WRITE
+  // The file is made long enough for any picture (a hole, no space taken)
+  // and mapped whole, once; End gives it its length again. Not under a file
+  // size limit, which that length would pass (SIGXFSZ).
+  struct rlimit size_limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &size_limit) != 0 || size_limit.rlim_cur != RLIM_INFINITY) return;
+  const std::uint64_t length = written_ + kPlacedMapBytes;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return;
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_WRITE,
+                     MAP_SHARED | MAP_NORESERVE, fd_, 0);
+  if (map == MAP_FAILED) {  // no room for it (ulimit -v): the pieces are written
+    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+      placed_fd_ = -1;
+      Fail(FileSinkError::kWrite, errno);
+    }
+    return;
+  }
+  placed_map_ = static_cast<std::uint8_t*>(map);
+  placed_map_bytes_ = length;
+#endif
+}
+
+bool FileSink::UnmapPlaced() {
+  if (placed_map_ == nullptr) return true;
+  ::munmap(placed_map_, static_cast<std::size_t>(placed_map_bytes_));
+  placed_map_ = nullptr;
+  placed_map_bytes_ = 0;
+  return fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+}
+
+bool FileSink::CopyMapped(std::uint64_t& offset, std::span<const std::uint8_t>& bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(bytes.size(), kMappedStepBytes);
+    const std::uint64_t first_page = offset & ~(page - 1);
+    const std::size_t span =
+        static_cast<std::size_t>((offset + size - first_page + page - 1) & ~(page - 1));
+    std::uint8_t* const pages = placed_map_ + first_page;
+    // The pages are made (and the space for them taken) before anything is
+    // copied: a full file system says so here, as an error, where a copy
+    // into a page that cannot be had would end the process (SIGBUS).
+    if (::madvise(pages, span, MADV_POPULATE_WRITE) != 0) return false;
+    std::memcpy(placed_map_ + offset, bytes.data(), size);
+    // Out of the process's memory again; the file keeps them. Pages at the
+    // edges may be another piece's too: they are only mapped again then.
+    ::madvise(pages, span, MADV_DONTNEED);
+    offset += size;
+    bytes = bytes.subspan(size);
+  }
+  return true;
+#else
+  (void)offset;
+  (void)bytes;
+  return false;
+#endif
 }
 
 void FileSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -389,7 +472,16 @@ void FileSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes
   // file one call at a time anyway (under the file's own lock), and the
   // callers it holds up there spin on their cores while they wait, taking
   // them from the threads that are still making their pieces.
-  std::lock_guard one_at_a_time(placed_write_mutex_);
+  std::unique_lock one_at_a_time(placed_write_mutex_, std::defer_lock);
+  if (options_.placing != FilePlacing::kMapped) one_at_a_time.try_lock();
+  // While one piece is written, the others are copied into the mapped file
+  // beside it, where there is one; whatever the copy cannot take (a full
+  // file system) is written, and so meets the error as a value.
+  if (!one_at_a_time.owns_lock() && placed_map_ != nullptr &&
+      offset + bytes.size() <= placed_map_bytes_ && CopyMapped(offset, bytes)) {
+    return;
+  }
+  if (!one_at_a_time.owns_lock()) one_at_a_time.lock();
   const std::uint8_t* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
@@ -424,15 +516,15 @@ void FileSink::End(std::uint64_t end) {
     Fail(placed_failure_.error, placed_failure_.system_error);
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(end), SEEK_SET) < 0) {
-    Fail(FileSinkError::kWrite, errno);
-    return;
-  }
   written_ = end;
   writeback_from_ = end;
+  if (!UnmapPlaced() || ::lseek(fd_, static_cast<off_t>(end), SEEK_SET) < 0) {
+    Fail(FileSinkError::kWrite, errno);
+  }
 }
 
 void FileSink::Release() {
+  UnmapPlaced();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

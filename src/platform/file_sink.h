@@ -19,9 +19,19 @@ enum class FileSinkTemporary {
   kHiddenName  // always a hidden name
 };
 
+// How pieces placed by several threads (ByteSink::placed) reach the file.
+// kAuto is what real callers want; the others exist so that each path can be
+// exercised on its own.
+enum class FilePlacing {
+  kAuto,    // written, and meanwhile copied into a mapping where the file allows one
+  kMapped,  // all copied into a mapping where the file allows one, else written
+  kWritten  // all written (pwrite), the path of every other file
+};
+
 struct FileSinkOptions {
   FileSinkTemporary temporary = FileSinkTemporary::kAuto;
   std::size_t buffer_bytes = 64 * 1024;
+  FilePlacing placing = FilePlacing::kAuto;
 };
 
 // The folder that `target_path` lies in, where a FileSink for it keeps its
@@ -64,9 +74,11 @@ std::string TargetFolder(const std::string& target_path);
 // Not thread-safe: one thread appends and commits; only the placed pieces
 // (placed(), PlacedWrites) come from several threads, each written with
 // pwrite(2) at its place, one piece at a time (the threads wait for their
-// turn asleep), and a failed piece ends the stream at End() as a failed
-// append does. The target's folder must stay the same folder while
-// the stream is written.
+// turn asleep); on a file system in memory (tmpfs), the pieces that would
+// wait are copied meanwhile into a shared mapping of the unnamed file, their
+// pages made first, so a full file system is an error, as for a write. A
+// failed piece ends the stream at End() as a failed append does. The target's folder must stay the
+// same folder while the stream is written.
 class FileSink final : public SafeFile, private PlacedWrites {
  public:
   explicit FileSink(std::string target_path, FileSinkOptions options = {});
@@ -95,6 +107,8 @@ class FileSink final : public SafeFile, private PlacedWrites {
   const std::string& target_path() const { return target_path_; }
   // Empty while the temporary file is unnamed, or after it is gone.
   const std::string& temporary_path() const { return temporary_path_; }
+  // Whether placed pieces may be copied into a mapping of the file.
+  bool maps_placed_pieces() const { return mappable_; }
 
  private:
   void Open();
@@ -107,12 +121,29 @@ class FileSink final : public SafeFile, private PlacedWrites {
   // the disk once kWritebackBytes have piled up.
   void StartWriteback(std::size_t written);
 
+  // Maps the unnamed file, for placed pieces on a file system where that is
+  // faster than writing them (mappable_).
+  void MapPlaced();
+  // Unmaps it and gives the file its length (written_) again; false when
+  // that fails.
+  bool UnmapPlaced();
+  // Copies `bytes` into the mapping at `offset`, kMappedStepBytes at a time;
+  // false, with the bytes not copied and their offset left, when the pages
+  // cannot be had.
+  bool CopyMapped(std::uint64_t& offset, std::span<const std::uint8_t>& bytes);
+
   // PlacedWrites.
   std::uint64_t Begin() override;
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   void End(std::uint64_t end) override;
 
   static constexpr std::uint64_t kWritebackBytes = 4 * 1024 * 1024;
+  // The room of the mapping for placed pieces, beyond what the file holds
+  // (the largest picture takes about 10 GB); pieces beyond it are written.
+  static constexpr std::uint64_t kPlacedMapBytes = std::uint64_t{64} << 30;
+  // Copied into the mapping at a time: the pages mapped at once, so what a
+  // copying thread adds to the process's memory.
+  static constexpr std::size_t kMappedStepBytes = 128 * 1024;
 
   std::string target_path_;
   FileSinkOptions options_;
@@ -123,12 +154,15 @@ class FileSink final : public SafeFile, private PlacedWrites {
   // Holds the lock of the hidden temporary file from its creation until its
   // name is gone (renamed or removed), also after fd_ is closed.
   int lock_fd_ = -1;
-  bool finished_ = false;             // committed or discarded
-  bool sealed_ = false;               // every byte written and synced; only the name is missing
-  std::uint64_t written_ = 0;         // bytes written into the file so far
-  std::uint64_t writeback_from_ = 0;  // the first byte whose writeback is not started
-  int placed_fd_ = -1;                // the file the placed pieces go into, from Begin to End
-  std::mutex placed_write_mutex_;     // held while a piece is written and its writeback started
+  bool finished_ = false;               // committed or discarded
+  bool sealed_ = false;                 // every byte written and synced; only the name is missing
+  std::uint64_t written_ = 0;           // bytes written into the file so far
+  std::uint64_t writeback_from_ = 0;    // the first byte whose writeback is not started
+  int placed_fd_ = -1;                  // the file the placed pieces go into, from Begin to End
+  bool mappable_ = false;               // the unnamed file on a file system in memory
+  std::uint8_t* placed_map_ = nullptr;  // the file mapped for placed pieces, from Begin to End
+  std::uint64_t placed_map_bytes_ = 0;
+  std::mutex placed_write_mutex_;  // held while a piece is written and its writeback started
   std::mutex placed_mutex_;
   FileSinkStatus placed_failure_;  // the first failed piece
 };

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/private_mounts.h"
@@ -248,74 +249,6 @@ TEST_P(FileSinkTest, AFullFileSystemIsReportedAndCleanedUp) {
   Unmount(folder_.path().string());
 }
 
-// The middle of a stream written as placed pieces, each by a thread of its
-// own and in no particular order, between appended bytes: the file holds
-// the stream in order.
-TEST_P(FileSinkTest, PiecesPlacedByManyThreadsMakeOneStream) {
-  const std::vector<std::uint8_t> bytes = Bytes(3'000'000);
-  constexpr std::size_t kHead = 1000;
-  constexpr std::size_t kTail = 500;
-  constexpr std::size_t kPieces = 12;
-  FileSink sink(Target().string(), Options());
-  sink.Append(std::span(bytes).first(kHead));
-  PlacedWrites* placed = sink.placed();
-  ASSERT_NE(placed, nullptr);
-  ASSERT_EQ(placed->Begin(), kHead);
-  const std::size_t middle = bytes.size() - kHead - kTail;
-  std::vector<std::thread> writers;
-  for (std::size_t k = kPieces; k-- > 0;) {  // the last piece first
-    writers.emplace_back([&, k] {
-      // Pieces of different sizes, none on a page's edge.
-      const std::size_t from = kHead + middle * k / kPieces + k;
-      const std::size_t to =
-          k + 1 == kPieces ? kHead + middle : kHead + middle * (k + 1) / kPieces + k + 1;
-      placed->WriteAt(from, std::span(bytes).subspan(from, to - from));
-    });
-  }
-  for (std::thread& writer : writers) writer.join();
-  placed->End(kHead + middle);
-  sink.Append(std::span(bytes).last(kTail));
-  const FileSinkStatus status = sink.Commit();
-  ASSERT_TRUE(status.ok()) << status.Describe();
-  EXPECT_TRUE(test_support::ReadBytes(Target()) == bytes);
-  EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
-}
-
-// A placed piece that does not fit on the file system: the stream fails at
-// End as a failed append does (later appends ignored), and nothing is left.
-TEST_P(FileSinkTest, APlacedPieceOnAFullFileSystemIsReportedAndCleanedUp) {
-  if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
-  if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
-  }
-  {
-    const std::vector<std::uint8_t> bytes = Bytes(400'000);
-    FileSink sink(Target().string(), Options());
-    ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
-    sink.Append(std::span(bytes).first(1000));
-    PlacedWrites* placed = sink.placed();
-    ASSERT_NE(placed, nullptr);
-    const std::uint64_t from = placed->Begin();
-    std::thread fits([&] { placed->WriteAt(from, std::span(bytes).subspan(from, 10'000)); });
-    std::thread too_large(
-        [&] { placed->WriteAt(from + 10'000, std::span(bytes).subspan(from + 10'000, 300'000)); });
-    fits.join();
-    too_large.join();
-    placed->End(from + 310'000);
-    EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
-    sink.Append(std::span(bytes).subspan(from + 310'000));
-    const FileSinkStatus status = sink.Commit();
-    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
-    EXPECT_EQ(status.system_error, ENOSPC);
-    EXPECT_TRUE(Entries(folder_.path()).empty());
-  }
-  // The space is free again.
-  FileSink sink(Target().string(), Options());
-  sink.Append(Bytes(200'000));
-  EXPECT_TRUE(sink.Commit().ok());
-  Unmount(folder_.path().string());
-}
-
 TEST_P(FileSinkTest, AReadOnlyFolderFailsAtCreate) {
   if (!PrivateMounts()) GTEST_SKIP() << "SKIPPED: cannot make a private mount namespace here";
   const fs::path inside = folder_.path() / "inside";
@@ -391,6 +324,135 @@ TEST_P(FileSinkTest, TheNextSinkRemovesTheFileOfAKilledWriterAndNothingElse) {
   EXPECT_EQ(test_support::ReadBytes(folder_.path() / "live.GIF"), Bytes(100));
   EXPECT_EQ(test_support::ReadBytes(Target()), Bytes(10));
 }
+
+// Pieces placed by several threads, through every path they can take: on
+// the test's own folder, and on a file system in memory (a private tmpfs),
+// where the unnamed file's pieces may be copied into a mapping of it.
+class PlacedPiecesTest
+    : public ::testing::TestWithParam<std::tuple<FileSinkTemporary, FilePlacing>> {
+ protected:
+  FileSinkOptions Options() const {
+    return {.temporary = std::get<0>(GetParam()),
+            .buffer_bytes = 4096,
+            .placing = std::get<1>(GetParam())};
+  }
+  // Only the unnamed file of a file system in memory is mapped.
+  bool Mapped(bool in_memory) const {
+    return in_memory && std::get<0>(GetParam()) == FileSinkTemporary::kAuto &&
+           std::get<1>(GetParam()) != FilePlacing::kWritten;
+  }
+  // Mounts a tmpfs of `size` on the folder; false (and the test skipped)
+  // where the system does not allow it.
+  bool InMemory(const char* size) {
+    if (!PrivateMounts()) return false;
+    const std::string options = std::string("size=") + size;
+    if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+    mounted_ = true;
+    return true;
+  }
+  void TearDown() override {
+    if (mounted_) Unmount(folder_.str());
+  }
+  fs::path Target() const { return folder_.path() / "Phone_1.GIF"; }
+
+  TempFolder folder_{"placed_pieces_test_"};
+  bool mounted_ = false;
+};
+
+// The middle of `bytes` as placed pieces of different sizes, none on a
+// page's edge, each by a thread of its own, the last one first, between an
+// appended head and tail.
+FileSinkStatus WritePlaced(FileSink& sink, const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kHead = 1000;
+  constexpr std::size_t kTail = 500;
+  constexpr std::size_t kPieces = 12;
+  sink.Append(std::span(bytes).first(kHead));
+  PlacedWrites* placed = sink.placed();
+  if (placed == nullptr || placed->Begin() != kHead) return {FileSinkError::kWrite, 0};
+  const std::size_t middle = bytes.size() - kHead - kTail;
+  std::vector<std::thread> writers;
+  for (std::size_t k = kPieces; k-- > 0;) {
+    writers.emplace_back([&, k] {
+      const std::size_t from = kHead + middle * k / kPieces + k;
+      const std::size_t to =
+          k + 1 == kPieces ? kHead + middle : kHead + middle * (k + 1) / kPieces + k + 1;
+      placed->WriteAt(from, std::span(bytes).subspan(from, to - from));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  placed->End(kHead + middle);
+  sink.Append(std::span(bytes).last(kTail));
+  return sink.Commit();
+}
+
+TEST_P(PlacedPiecesTest, PiecesFromManyThreadsMakeOneStream) {
+  const std::vector<std::uint8_t> bytes = Bytes(3'000'000);
+  for (const bool in_memory : {false, true}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "in the test's folder");
+    if (in_memory && !InMemory("16m")) {
+      GTEST_SKIP() << "SKIPPED: cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    FileSink sink(Target().string(), Options());
+    ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
+    if (in_memory) {
+      EXPECT_EQ(sink.maps_placed_pieces(), Mapped(true));
+    }
+    const FileSinkStatus status = WritePlaced(sink, bytes);
+    ASSERT_TRUE(status.ok()) << status.Describe();
+    EXPECT_TRUE(test_support::ReadBytes(Target()) == bytes);
+    EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"Phone_1.GIF"});
+    fs::remove(Target());
+  }
+}
+
+// A placed piece that does not fit: its pages cannot be had in the mapping
+// (or it cannot be written), the stream fails at End as a failed append
+// does, later appends are ignored, and nothing is left.
+TEST_P(PlacedPiecesTest, APieceOnAFullFileSystemIsReportedAndCleanedUp) {
+  if (!InMemory("256k")) {
+    GTEST_SKIP() << "SKIPPED: cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  {
+    const std::vector<std::uint8_t> bytes = Bytes(400'000);
+    FileSink sink(Target().string(), Options());
+    ASSERT_TRUE(sink.status().ok()) << sink.status().Describe();
+    EXPECT_EQ(sink.maps_placed_pieces(), Mapped(true));
+    sink.Append(std::span(bytes).first(1000));
+    PlacedWrites* placed = sink.placed();
+    ASSERT_NE(placed, nullptr);
+    const std::uint64_t from = placed->Begin();
+    std::thread fits([&] { placed->WriteAt(from, std::span(bytes).subspan(from, 10'000)); });
+    std::thread too_large(
+        [&] { placed->WriteAt(from + 10'000, std::span(bytes).subspan(from + 10'000, 300'000)); });
+    fits.join();
+    too_large.join();
+    placed->End(from + 310'000);
+    EXPECT_EQ(sink.status().error, FileSinkError::kDiskFull);
+    sink.Append(std::span(bytes).subspan(from + 310'000));
+    const FileSinkStatus status = sink.Commit();
+    EXPECT_EQ(status.error, FileSinkError::kDiskFull) << status.Describe();
+    EXPECT_EQ(status.system_error, ENOSPC);
+    EXPECT_TRUE(Entries(folder_.path()).empty());
+  }
+  // The space is free again.
+  FileSink sink(Target().string(), Options());
+  sink.Append(Bytes(200'000));
+  EXPECT_TRUE(sink.Commit().ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlacedPiecesTest,
+    ::testing::Combine(::testing::Values(FileSinkTemporary::kAuto, FileSinkTemporary::kHiddenName),
+                       ::testing::Values(FilePlacing::kAuto, FilePlacing::kMapped,
+                                         FilePlacing::kWritten)),
+    [](const auto& info) {
+      const FilePlacing placing = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param) == FileSinkTemporary::kAuto ? "Unnamed"
+                                                                             : "Hidden") +
+             (placing == FilePlacing::kAuto     ? "Auto"
+              : placing == FilePlacing::kMapped ? "Mapped"
+                                                : "Written");
+    });
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FileSinkTest,
                          ::testing::Values(FileSinkTemporary::kAuto,
