@@ -29,37 +29,37 @@ struct GreedyCount::Walk {
   std::uint16_t* next;
   std::uint32_t* used_at;
   std::uint32_t next_code;
-  std::uint32_t current;
+  std::size_t current;  // doubled, as the entries hold it
   const std::uint8_t* p;
 
   explicit Walk(GreedyCount& g)
       : next(g.next_.data()),
         used_at(g.used_.data() + g.used_count_),
         next_code(g.next_code_),
-        current(g.current_),
+        current(std::size_t{g.current_} << 1),
         p(g.p_) {}
 
   void Keep(GreedyCount& g) const {
     g.used_count_ = static_cast<std::size_t>(used_at - g.used_.data());
     g.next_code_ = next_code;
-    g.current_ = current;
+    g.current_ = static_cast<std::uint32_t>(current >> 1);
     g.p_ = p;
   }
 
   // One pixel: the entry is written whether the string was missing (the
   // new code) or not (the code it holds).
   void Step() {
-    const std::uint32_t pixel = *p++;
-    const std::uint32_t row = pixel << gif::kMaxCodeWidth;
-    const std::uint16_t* const entries = next + row;
-    const std::uint32_t found = entries[current];
-    const std::uint32_t i = row | current;
+    const std::size_t row = std::size_t{*p++} << gif::kMaxCodeWidth;
+    const std::size_t found =
+        lzw::LoadEntry(reinterpret_cast<const std::uint8_t*>(next + row), current);
+    const std::size_t i = row + (current >> 1);
     // Arithmetic rather than conditions, which the compiler would turn
     // into a branch that fails on every code.
-    const std::uint32_t miss = (found - gif::kFirstFreeCode) >> 31;
+    const std::uint32_t miss = static_cast<std::uint32_t>(found - kFirstAdded) >> 31;
     const std::uint32_t mask = 0u - miss;
-    next[i] = static_cast<std::uint16_t>(found ^ ((found ^ next_code) & mask));
-    *used_at = i;
+    const std::uint32_t entry = static_cast<std::uint32_t>(found);
+    next[i] = static_cast<std::uint16_t>(entry ^ ((entry ^ (next_code << 1)) & mask));
+    *used_at = static_cast<std::uint32_t>(i);
     used_at += miss;
     next_code += miss;
     current = found;

@@ -50,13 +50,13 @@ class GreedyCount {
       if (p == end) break;
       const std::uint32_t i = Index(current, *p);
       const std::uint32_t found = next[i];
-      if (found >= gif::kFirstFreeCode) {
-        current = found;
+      if (found >= kFirstAdded) {
+        current = found >> 1;
         ++p;
         continue;
       }
       if (p >= stop || bits() + lzw::CodeWidthAt(next_code_) > limit) break;
-      next[i] = static_cast<std::uint16_t>(next_code_);
+      next[i] = static_cast<std::uint16_t>(next_code_ << 1);
       used_[used_count_++] = i;
       if (++next_code_ == gif::kMaxCodes) {
         ++clears_;
@@ -89,11 +89,14 @@ class GreedyCount {
     return lzw::TableIndex(prefix, pixel & lzw::kPixelMask);
   }
 
-  // The table is laid out as in lzw_codes.h, but the entry of a string not
-  // in it is only the pixel, the code to go on with: below kFirstFreeCode,
-  // where every string added is above. So a step waits for its load alone.
+  // The table is laid out as in lzw_codes.h, but an entry holds the code to
+  // go on with doubled (the offset of its entry in bytes from the start of
+  // a row), and for a string not in the table that code is the pixel:
+  // below kFirstAdded, where every string added is above. So a step waits
+  // for its load alone, and the load needs no scaled index.
+  static constexpr std::uint32_t kFirstAdded = gif::kFirstFreeCode << 1;
   static std::uint16_t MissEntry(std::size_t index) {
-    return static_cast<std::uint16_t>(index >> gif::kMaxCodeWidth);
+    return static_cast<std::uint16_t>((index >> gif::kMaxCodeWidth) << 1);
   }
 
   void ClearTable() {

@@ -43,7 +43,6 @@ struct CompactLzwEncoder::State {
   std::vector<Mark> marks;
   std::vector<Mark> clear_points;  // where the stream clears, and its bits before
   lzw::CodeBytes bytes;            // the code stream
-  std::vector<std::uint8_t> blocks;
 
   std::size_t code_bits = 0;
   int clears = 0;
@@ -149,18 +148,7 @@ void CompactLzwEncoder::State::Finish() {
   EncodeClearing();
   TryOneTable();
   bytes.Finish();
-  constexpr std::size_t kMost = gif::kMaxSubBlockSize;
-  const std::uint8_t* const raw = bytes.data();
-  const std::size_t size = bytes.size();
-  blocks.clear();
-  blocks.reserve(size + size / kMost + 2);
-  for (std::size_t at = 0; at < size; at += kMost) {
-    const std::size_t n = std::min(kMost, size - at);
-    blocks.push_back(static_cast<std::uint8_t>(n));
-    blocks.insert(blocks.end(), raw + at, raw + at + n);
-  }
-  blocks.push_back(gif::kBlockTerminator);
-  sink->Append(blocks);
+  sink->Append(bytes.CutIntoSubBlocks(gif::kMaxSubBlockSize, gif::kBlockTerminator));
   sink = nullptr;
   pixels = {};
 }

@@ -6,15 +6,14 @@
 namespace zorella::compact {
 namespace {
 
-// An entry, loaded as an index: the compiler, left to itself, widens it
-// once more, one more step in the chain a walk waits on.
-inline std::size_t LoadEntry(const std::uint16_t* at) {
+// kept = entry unless it is `miss`, without a branch (the compiler turns
+// some of these selects into branches, which fail once per walk).
+template <std::size_t miss>
+inline void KeepUnless(std::size_t entry, std::size_t& kept) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  std::size_t v;
-  asm("movzwl %1, %k0" : "=r"(v) : "m"(*at));
-  return v;
+  asm("cmpq %2, %1\n\tcmovneq %1, %0" : "+r"(kept) : "r"(entry), "i"(miss) : "cc");
 #else
-  return *at;
+  kept = entry != miss ? entry : kept;
 #endif
 }
 
@@ -22,37 +21,40 @@ inline std::size_t LoadEntry(const std::uint16_t* at) {
 
 void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) const {
   static_assert(kWalks == 4);
-  static_assert(kMiss < gif::kFirstFreeCode && std::has_single_bit(unsigned{kMiss}));
-  const std::uint16_t* const next = next_.data();
+  static_assert(kMiss < (gif::kFirstFreeCode << 1) && std::has_single_bit(unsigned{kMiss}));
+  const auto* const next = reinterpret_cast<const std::uint8_t*>(next_.data());
   // Each walk goes on until all have missed, a walk that has missed
-  // reading kMiss over and over; `found` keeps its last code before, the
+  // reading kMiss over and over; `found` keeps its last entry before, the
   // string it found. The walks step without a branch on what they find,
-  // and the code each step waits for is the entry itself: the row is known
-  // from the pixel alone, and walk j reads the row walk 0 read j steps
-  // before. Walks past `walks` start as missed.
+  // and the offset each step waits for is the entry itself: the row is
+  // known from the pixel alone, and walk j reads the row walk 0 read j
+  // steps before. Walks past `walks` start as missed.
   auto row = [next](const std::uint8_t* q) {
-    return next + (static_cast<std::size_t>(*q) << gif::kMaxCodeWidth);
+    return next + (static_cast<std::size_t>(*q) << (gif::kMaxCodeWidth + 1));
   };
   std::size_t found[kWalks];
   std::size_t c[kWalks];
   for (int j = 0; j < kWalks; ++j) {
-    found[j] = b[j < walks ? -j : 0];
+    found[j] = static_cast<std::size_t>(b[j < walks ? -j : 0]) << 1;
     c[j] = j < walks ? found[j] : kMiss;
   }
   std::size_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
   std::size_t f0 = found[0], f1 = found[1], f2 = found[2], f3 = found[3];
-  const std::uint16_t* r1 = row(b);
-  const std::uint16_t* r2 = row(b - 1);
-  const std::uint16_t* r3 = row(b - 2);
-  auto step = [](const std::uint16_t* r, std::size_t& code, std::size_t& kept) {
-    code = LoadEntry(r + code);
-    kept = code != kMiss ? code : kept;
+  const std::uint8_t* r1 = row(b);
+  const std::uint8_t* r2 = row(b - 1);
+  const std::uint8_t* r3 = row(b - 2);
+  auto step = [](const std::uint8_t* r, std::size_t& entry, std::size_t& kept) {
+    entry = lzw::LoadEntry(r, entry);
+    KeepUnless<kMiss>(entry, kept);
   };
-  // After a step every code is kMiss or above kFirstFreeCode, and the
-  // codes' bits together are kMiss's alone only when all are kMiss.
+  // After a step every entry is kMiss or above the first free code's, and
+  // the entries' bits together are kMiss's alone only when all are kMiss.
+  // One test of them all: the compiler, left to itself, tests the last
+  // walk first, one more branch that fails once per call.
   const std::uint8_t* q = b + 1;
+  std::size_t together;
   do {
-    const std::uint16_t* const r0 = row(q++);
+    const std::uint8_t* const r0 = row(q++);
     step(r0, c0, f0);
     step(r1, c1, f1);
     step(r2, c2, f2);
@@ -60,8 +62,14 @@ void CodeTable::MatchSideBySide(const std::uint8_t* b, int walks, Found* out) co
     r3 = r2;
     r2 = r1;
     r1 = r0;
-  } while ((c0 | c1 | c2 | c3) != kMiss);
-  const std::size_t all[kWalks] = {f0, f1, f2, f3};
+    together = c0 | c1 | c2;
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("or %1, %0" : "+r"(together) : "r"(c3));
+#else
+    together |= c3;
+#endif
+  } while (together != kMiss);
+  const std::size_t all[kWalks] = {f0 >> 1, f1 >> 1, f2 >> 1, f3 >> 1};
   for (int j = 0; j < walks; ++j) out[j] = Found{lengths_[all[j]], static_cast<int>(all[j])};
 }
 

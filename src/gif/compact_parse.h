@@ -61,7 +61,7 @@ class CodeTable {
     while (q < end) {
       const int n = next_[Index(c, *q)];
       if (n == kMiss) break;
-      c = n;
+      c = n >> 1;
       ++q;
     }
     *code = c;
@@ -87,7 +87,7 @@ class CodeTable {
   // The code of the string p[0..length). REQUIRES: it has one.
   int CodeOf(const std::uint8_t* p, std::size_t length) const {
     int c = static_cast<int>(p[0] & lzw::kPixelMask);
-    for (std::size_t i = 1; i < length; ++i) c = next_[Index(c, p[i])];
+    for (std::size_t i = 1; i < length; ++i) c = next_[Index(c, p[i])] >> 1;
     return c;
   }
 
@@ -100,7 +100,7 @@ class CodeTable {
     if (following != nullptr) {
       const std::uint32_t i = Index(code, *following);
       if (next_[i] == kMiss) {
-        next_[i] = static_cast<std::uint16_t>(next_code_);
+        next_[i] = static_cast<std::uint16_t>(next_code_ << 1);
         lengths_[next_code_] = static_cast<std::uint16_t>(lengths_[code] + 1);
         prefixes_[next_code_] = static_cast<std::uint16_t>(code);
         used_.push_back(i);
@@ -118,11 +118,14 @@ class CodeTable {
                            static_cast<std::uint32_t>(pixel) & lzw::kPixelMask);
   }
 
-  // The entry of a string not in the table. No string's code is the clear
-  // code, so the entries of the clear code as a prefix are never set: a
-  // walk that reads kMiss as its code reads kMiss from then on, whatever
-  // the pixels. Every string added has a code above it.
-  static constexpr std::uint16_t kMiss = gif::kClearCode;
+  // An entry holds the code of its string doubled, the offset of the
+  // code's entry in bytes from the start of a row: a walk's load waits for
+  // no scaling of its index. The entry of a string not in the table is the
+  // clear code's: no string's code is the clear code, so the entries of the
+  // clear code as a prefix are never set, and a walk that reads kMiss reads
+  // kMiss from then on, whatever the pixels. Every string added has a code
+  // above it.
+  static constexpr std::uint16_t kMiss = gif::kClearCode << 1;
 
   // The code table laid out as in lzw_codes.h, every entry of a string
   // not in the table kMiss.

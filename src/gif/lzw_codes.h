@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "gif/gif_format.h"
@@ -58,6 +59,22 @@ constexpr int CodeWidthAt(int next) {
 // The width after code `added` has been given out at width `width`.
 constexpr int WidthAfterAdding(std::uint32_t added, int width) {
   return added == (std::uint32_t{1} << width) && width < gif::kMaxCodeWidth ? width + 1 : width;
+}
+
+// The 16-bit entry at `offset` bytes into `row`, loaded straight into an
+// index register (the compiler, left to itself, may widen it once more: one
+// more step in a chain of lookups that waits on each load). A table walk
+// that keeps its entries as byte offsets into a row loads without a scaled
+// index, a cycle less per step.
+inline std::size_t LoadEntry(const std::uint8_t* row, std::size_t offset) {
+  const auto* const at = reinterpret_cast<const std::uint16_t*>(row + offset);
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::size_t v;
+  asm("movzwl %1, %k0" : "=r"(v) : "m"(*at));
+  return v;
+#else
+  return *at;
+#endif
 }
 
 inline void StoreLittle64(std::uint8_t* at, std::uint64_t value) {
@@ -157,6 +174,27 @@ class CodeBytes {
     if (count_ > 0) ++size_;
     bits_ = 0;
     count_ = 0;
+  }
+
+  // Cuts the finished stream (Finish) into GIF sub-blocks where it stands,
+  // without a second buffer: each block of up to `most` bytes after its
+  // size byte, every one full but the last, then `terminator`. Returns them;
+  // the stream is then gone (Clear comes next).
+  std::span<const std::uint8_t> CutIntoSubBlocks(std::size_t most, std::uint8_t terminator) {
+    const std::size_t blocks = (size_ + most - 1) / most;
+    const std::size_t total = size_ + blocks + 1;
+    if (raw_.size() < total) raw_.resize(total);
+    // From the last block to the first: block k moves up by the k size
+    // bytes before it and its own, over bytes already moved.
+    for (std::size_t k = blocks; k-- > 0;) {
+      const std::size_t at = k * most;
+      const std::size_t n = std::min(most, size_ - at);
+      std::memmove(raw_.data() + at + k + 1, raw_.data() + at, n);
+      raw_[at + k] = static_cast<std::uint8_t>(n);
+    }
+    raw_[total - 1] = terminator;
+    Clear();
+    return {raw_.data(), total};
   }
 
   // The whole bytes so far (with Finish, all of them): data()[0..size()).
