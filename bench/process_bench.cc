@@ -8,7 +8,7 @@
 //                       giflib encodings of the job's frames (EGifPutLine to
 //                       memory) measured at the start of this run, `peak_MiB`
 //                       the process's peak memory
-//   BM_LargePicture     100 frames of 4096 x 4096 (about 820 MB) into the
+//   BM_LargePicture     100 frames of 4096 x 4096 (about 1.1 GB) into the
 //                       disk folder and into memory (/dev/shm), with --jobs 1
 //                       and the default workers; `vs_jobs1`: the default's
 //                       mean against --jobs 1's into the same folder
