@@ -85,22 +85,17 @@ void WriteBehindFile::Write() {
 void WriteBehindFile::Finish() {
   if (!thread_.joinable()) return;
   if (!filling_.empty() && !failed_.load(std::memory_order_acquire)) HandOver();
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  queued_.notify_one();
-  thread_.join();
-  filling_ = {};
-  queue_.clear();
-  spares_.clear();
+  EndThread(ending_);
 }
 
 void WriteBehindFile::Stop() {
-  if (!thread_.joinable()) return;
+  if (thread_.joinable()) EndThread(dropping_);
+}
+
+void WriteBehindFile::EndThread(bool& how) {
   {
     std::lock_guard lock(mutex_);
-    dropping_ = true;
+    how = true;
   }
   queued_.notify_one();
   thread_.join();

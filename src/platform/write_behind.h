@@ -65,6 +65,8 @@ class WriteBehindFile final : public SafeFile {
   void Finish();
   // Ends the thread, dropping the chunks it has not written.
   void Stop();
+  // Raises `how` (ending_ or dropping_) and waits for the thread to end.
+  void EndThread(bool& how);
 
   std::unique_ptr<SafeFile> inner_;
   const std::size_t chunk_bytes_;
