@@ -536,11 +536,12 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
   int jobs = ChooseJobs(options, settings, picture.form, env);
 
   Written written;
+  bool write_behind = env.cores > 1;
   for (;;) {
     // One thread making the picture leaves the other cores free: one of
     // them copies the bytes into the file meanwhile. With workers, the
     // calling thread does nothing but that already.
-    const Writing writing = jobs == 1 && env.cores > 1 ? Writing::kBehind : Writing::kDirect;
+    const Writing writing = jobs == 1 && write_behind ? Writing::kBehind : Writing::kDirect;
     written = WriteFile(
         *destination, env,
         [&](ByteSink& bytes, const SafeFile& sink) {
@@ -566,6 +567,11 @@ int MakePicture(const GenOptions& options, GenEnvironment& env) {
                      " workers; the picture is made again on one thread");
       }
       jobs = 1;
+      continue;
+    }
+    // The writing thread's stack and chunks are the last thing given up.
+    if (writing == Writing::kBehind) {
+      write_behind = false;
       continue;
     }
     Say(env, "not enough memory for a picture of " + std::to_string(settings.geometry.width) +
