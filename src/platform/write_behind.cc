@@ -1,8 +1,7 @@
 #include "platform/write_behind.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace zorella {
