@@ -989,32 +989,58 @@ struct WriteFailureCase {
   const char* headline;
 };
 
-class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {};
+class WriteFailureTest : public ::testing::TestWithParam<WriteFailureCase> {
+ protected:
+  // Starts a run of three pictures of `size` that writes into `files`,
+  // whose files fail after 5000 bytes (FailAfter on `faulty`).
+  void RunFailing(FaultyFileSystem& faulty, FileSystem& files, const char* size) {
+    faulty.FailAfter(5000, GetParam().error, 28);
+    GenerationRun run(view_, random_, files);
+    run.set_alive(true);
+    view_.log.clear();
+    view_.text1 = "3";
+    view_.text2 = size;
+    run.Command1_Click();
+    ExpectIdle(view_, run);
+  }
+
+  // The run said what failed, left nothing and ended idle.
+  void ExpectFailureSaid(const FaultyFileSystem& faulty) {
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].title, "Ошибка");
+    EXPECT_EQ(view_.messages[0].text.rfind(std::string(GetParam().headline) + "\r\n", 0), 0u)
+        << view_.messages[0].text;
+    EXPECT_EQ(faulty.discarded, 1);
+    EXPECT_TRUE(folder_.Entries().empty());
+    EXPECT_TRUE(view_.completions.empty());
+    EXPECT_FALSE(view_.Logged("NextFreeName"));
+  }
+
+  TempFolder folder_{"run-"};
+  ScriptedRandom random_{kDraws};
+  FakeView view_{folder_.path().string()};
+};
 
 TEST_P(WriteFailureTest, StopsAtTheNextRowAndSaysWhatFailed) {
-  TempFolder folder("run-");
-  ScriptedRandom random{kDraws};
-  FakeView view(folder.path().string());
   FaultyFileSystem files;
-  files.FailAfter(5000, GetParam().error, 28);
-  GenerationRun run(view, random, files);
-  run.set_alive(true);
-  view.log.clear();
-  view.text1 = "3";
-  view.text2 = "100";
-  run.Command1_Click();
-
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].title, "Ошибка");
-  EXPECT_EQ(view.messages[0].text.rfind(std::string(GetParam().headline) + "\r\n", 0), 0u)
-      << view.messages[0].text;
-  EXPECT_EQ(files.discarded, 1);
-  EXPECT_LT(view.yields, 300) << "the run gave up at the first row after the failure";
+  RunFailing(files, files, "100");
+  ExpectFailureSaid(files);
+  EXPECT_LT(view_.yields, 300) << "the run gave up at the first row after the failure";
   EXPECT_LT(files.appended_after_failure, 2000u);
-  EXPECT_TRUE(folder.Entries().empty());
-  ExpectIdle(view, run);
-  EXPECT_TRUE(view.completions.empty());
-  EXPECT_FALSE(view.Logged("NextFreeName"));
+}
+
+// Where a second core is usable, the run's files are written behind by a
+// thread of their own: the failure shows once the chunk that met it is
+// written, and the run stops then, with the same box and nothing left.
+TEST_P(WriteFailureTest, WrittenBehindStopsOnceTheFailureIsSeen) {
+  auto owned = std::make_unique<FaultyFileSystem>();
+  FaultyFileSystem& files = *owned;
+  WriteBehindFiles behind(std::move(owned));
+  RunFailing(files, behind, "1000");  // about 1.5 MB: many chunks beyond the failure
+  ExpectFailureSaid(files);
+  EXPECT_LT(view_.yields, 3000) << "the run gave up before its end";
+  EXPECT_LE(files.appended_after_failure,
+            WriteBehindFile::kChunksInFlight * WriteBehindFile::kChunkBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
@@ -1024,35 +1050,6 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureTest,
                                                "DiskFull", FileSinkError::kDiskFull,
                                                "Не хватает места на диске для файла :"}),
                          test_support::LabelName<WriteFailureCase>);
-
-// Where a second core is usable, the run's files are written behind by a
-// thread of their own: the failure shows once the chunk that met it is
-// written, and the run stops then, with the same box and nothing left.
-TEST_P(WriteFailureTest, WrittenBehindStopsOnceTheFailureIsSeen) {
-  TempFolder folder("run-");
-  ScriptedRandom random{kDraws};
-  FakeView view(folder.path().string());
-  auto faulty = std::make_unique<FaultyFileSystem>();
-  FaultyFileSystem& files = *faulty;
-  files.FailAfter(5000, GetParam().error, 28);
-  WriteBehindFiles behind(std::move(faulty));
-  GenerationRun run(view, random, behind);
-  run.set_alive(true);
-  view.text1 = "3";
-  view.text2 = "1000";  // about 1.5 MB: many chunks beyond the failure
-  run.Command1_Click();
-
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text.rfind(std::string(GetParam().headline) + "\r\n", 0), 0u)
-      << view.messages[0].text;
-  EXPECT_EQ(files.discarded, 1);
-  EXPECT_LT(view.yields, 3000) << "the run gave up before its end";
-  EXPECT_LE(files.appended_after_failure,
-            WriteBehindFile::kChunksInFlight * WriteBehindFile::kChunkBytes);
-  EXPECT_TRUE(folder.Entries().empty());
-  ExpectIdle(view, run);
-  EXPECT_TRUE(view.completions.empty());
-}
 
 TEST(OutputFailureMessageTest, NamesThePathAndTheCauseInRussianOnly) {
   // The common causes in Russian; any other is left out rather than given in
