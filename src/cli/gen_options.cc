@@ -263,7 +263,7 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
     return Error("--compact makes GIF image data; leave it out with --format png");
   }
   if (options.print0 && options.json) return Error("--print0 and --json exclude each other");
-  if (options.json && !IsUtf8(options.midi ? *options.midi : options.output)) {
+  if (options.json && !IsUtf8Text(options.midi ? *options.midi : options.output)) {
     return Error("--json needs a path in UTF-8, not \"" +
                  (options.midi ? *options.midi : options.output) + "\" (--print0 takes any path)");
   }
@@ -362,7 +362,5 @@ std::string GenHelpText() {
 std::string GenVersionText() {
   return "zorella-gen (" + std::string(kProgramName) + ") " + std::string(kProgramVersion) + "\n";
 }
-
-bool IsUtf8(std::string_view text) { return IsUtf8Text(text); }
 
 }  // namespace zorella

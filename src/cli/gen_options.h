@@ -84,8 +84,4 @@ std::variant<GenOptions, UsageError> ParseGenOptions(std::span<const std::string
 std::string GenHelpText();
 std::string GenVersionText();
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsUtf8(std::string_view text);
-
 }  // namespace zorella
