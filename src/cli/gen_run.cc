@@ -275,7 +275,8 @@ class ProgressBar {
     const int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / total_));
     if (percent == shown_) return;
     shown_ = percent;
-    const int room = (Columns() - 1) / 2;
+    const int columns = Columns();
+    const int room = (columns - 1) / 2;
     const std::string number = " " + std::to_string(percent) + " %";
     // "[###   ] 42 %": the bar is 32 wide where there is room, narrower where not.
     const int width = std::min(32, room - static_cast<int>(number.size()) - 2);
@@ -288,7 +289,7 @@ class ProgressBar {
     }
     if (static_cast<int>(line.size()) > room)
       line.resize(static_cast<std::size_t>(std::max(0, room)));
-    Draw(line, Columns() - 1);
+    Draw(line, columns - 1);
   }
 
   void Clear() {
