@@ -89,6 +89,11 @@ mode_t CurrentUmask() {
   return static_cast<mode_t>(mask & 0777);
 }
 
+// A failed write (or sync) of the file: a full disk, or any other error.
+FileSinkStatus WriteFailure(int error) {
+  return {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kWrite, error};
+}
+
 FileSinkStatus LinkFailure(int error) {
   if (error == EEXIST) return {FileSinkError::kExists, error};
   return {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kLink, error};
@@ -120,12 +125,12 @@ FileSinkStatus CopyExclusive(const std::string& from, const std::string& to) {
     }
     if (got == 0) break;
     if (!WriteAll(out, block, static_cast<std::size_t>(got))) {
-      status = {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+      status = WriteFailure(errno);
       break;
     }
   }
   if (status.ok() && ::fsync(out) != 0 && errno != EINVAL) {
-    status = {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+    status = WriteFailure(errno);
   }
   if (::close(out) != 0 && status.ok()) status = {FileSinkError::kClose, errno};
   ::close(in);
@@ -263,7 +268,7 @@ void FileSink::Append(std::span<const std::uint8_t> bytes) {
   }
   if (bytes.size() >= options_.buffer_bytes) {
     if (!WriteAll(fd_, bytes.data(), bytes.size())) {
-      Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
+      Fail(WriteFailure(errno));
       return;
     }
     StartWriteback(bytes.size());
@@ -377,7 +382,7 @@ void FileSink::Open() {
 bool FileSink::Flush() {
   if (buffer_.empty()) return true;
   if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
-    Fail(IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno);
+    Fail(WriteFailure(errno));
     return false;
   }
   StartWriteback(buffer_.size());
@@ -491,8 +496,7 @@ void FileSink::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes
       const int error = written < 0 ? errno : EIO;
       std::lock_guard lock(placed_mutex_);
       if (placed_failure_.ok()) {
-        placed_failure_ = {IsSpaceError(error) ? FileSinkError::kDiskFull : FileSinkError::kWrite,
-                           error};
+        placed_failure_ = WriteFailure(error);
       }
       return;
     }
@@ -543,7 +547,7 @@ FileSinkStatus FileSink::Seal() {
   // EINVAL: the file cannot be synced (not a regular file system); the data
   // then is as safe as the medium makes it.
   if (::fsync(fd_) != 0 && errno != EINVAL) {
-    return {IsSpaceError(errno) ? FileSinkError::kDiskFull : FileSinkError::kWrite, errno};
+    return WriteFailure(errno);
   }
   if (temporary_path_.empty()) return {};  // the unnamed file stays open until it has a name
   const int closed = ::close(fd_);

@@ -114,6 +114,7 @@ class FileSink final : public SafeFile, private PlacedWrites {
   void Open();
   bool Flush();
   void Fail(FileSinkError error, int system_error);
+  void Fail(const FileSinkStatus& failure) { Fail(failure.error, failure.system_error); }
   void Release();
   FileSinkStatus Seal();
   FileSinkStatus Link();
