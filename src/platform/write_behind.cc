@@ -62,8 +62,8 @@ void WriteBehindFile::Write() {
     std::vector<std::uint8_t> chunk;
     {
       std::unique_lock lock(mutex_);
-      queued_.wait(lock, [&] { return dropping_ || ending_ || !queue_.empty(); });
-      if (dropping_ || queue_.empty()) return;
+      queued_.wait(lock, [&] { return ending_ != Ending::kNo || !queue_.empty(); });
+      if (ending_ == Ending::kDrop || queue_.empty()) return;
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }
@@ -84,17 +84,17 @@ void WriteBehindFile::Write() {
 void WriteBehindFile::Finish() {
   if (!thread_.joinable()) return;
   if (!filling_.empty() && !failed_.load(std::memory_order_acquire)) HandOver();
-  EndThread(ending_);
+  EndThread(Ending::kWriteQueued);
 }
 
 void WriteBehindFile::Stop() {
-  if (thread_.joinable()) EndThread(dropping_);
+  if (thread_.joinable()) EndThread(Ending::kDrop);
 }
 
-void WriteBehindFile::EndThread(bool& how) {
+void WriteBehindFile::EndThread(Ending how) {
   {
     std::lock_guard lock(mutex_);
-    how = true;
+    ending_ = how;
   }
   queued_.notify_one();
   thread_.join();

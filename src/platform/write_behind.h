@@ -56,6 +56,12 @@ class WriteBehindFile final : public SafeFile {
   FileSinkStatus status() const override;
 
  private:
+  enum class Ending {
+    kNo,
+    kWriteQueued,  // the thread writes what is queued and ends
+    kDrop          // the thread ends without writing what is queued
+  };
+
   // The writing thread: hands each queued chunk to the inner file in turn.
   void Write();
   // Queues the chunk being filled, waiting while kChunksInFlight exist.
@@ -65,8 +71,8 @@ class WriteBehindFile final : public SafeFile {
   void Finish();
   // Ends the thread, dropping the chunks it has not written.
   void Stop();
-  // Raises `how` (ending_ or dropping_) and waits for the thread to end.
-  void EndThread(bool& how);
+  // Ends the thread the way `how` says and waits for it.
+  void EndThread(Ending how);
 
   std::unique_ptr<SafeFile> inner_;
   const std::size_t chunk_bytes_;
@@ -78,9 +84,8 @@ class WriteBehindFile final : public SafeFile {
   std::deque<std::vector<std::uint8_t>> queue_;
   std::vector<std::vector<std::uint8_t>> spares_;  // written chunks, storage kept
   std::size_t in_flight_ = 0;                      // queued or being written
-  bool ending_ = false;                            // the thread writes what is queued and ends
-  bool dropping_ = false;                          // the thread ends without writing what is queued
-  std::atomic<bool> failed_{false};                // the inner file has failed
+  Ending ending_ = Ending::kNo;
+  std::atomic<bool> failed_{false};  // the inner file has failed
   std::thread thread_;
 };
 
