@@ -630,9 +630,8 @@ void MainWindow::File1_ContextMenu(const QPoint& pos) {
   if (item == nullptr) return;
   const std::string name = item->text().toStdString();
   file_menu_ = std::make_unique<QMenu>(this);
-  connect(file_menu_->addAction(
-              QString::fromUtf8(kSetBackgroundCaption.data(), kSetBackgroundCaption.size())),
-          &QAction::triggered, this, [this, name] { File1_SetBackground(name); });
+  connect(file_menu_->addAction(Q(kSetBackgroundCaption)), &QAction::triggered, this,
+          [this, name] { File1_SetBackground(name); });
   file_menu_->popup(File1->viewport()->mapToGlobal(pos));
 }
 
