@@ -7,6 +7,7 @@
 
 #include "generation/picture_writer.h"
 #include "gif/comment.h"
+#include "gif/gif_format.h"
 
 namespace zorella {
 namespace {
@@ -18,12 +19,15 @@ bool Same(std::span<const std::uint8_t> bytes, std::string_view text) {
 }
 
 bool IsOwnGif(std::span<const std::uint8_t> head, std::string_view comment) {
-  if (head.size() < 13 || !Same(head.first(6), "GIF89a")) return false;
+  if (head.size() < 13 ||
+      !std::equal(gif::kSignature.begin(), gif::kSignature.end(), head.begin())) {
+    return false;
+  }
   std::size_t at = 13;
   if (head[10] & 0x80) at += 3u << ((head[10] & 7) + 1);  // the global colour table
   // The extensions before the first image; the comment is one of them.
-  while (at + 2 < head.size() && head[at] == 0x21) {
-    const bool is_comment = head[at + 1] == 0xFE;
+  while (at + 2 < head.size() && head[at] == gif::kExtensionIntroducer) {
+    const bool is_comment = head[at + 1] == gif::kCommentLabel;
     at += 2;
     if (is_comment) {
       const std::size_t length = head[at];
@@ -68,7 +72,7 @@ bool IsOwnPng(std::span<const std::uint8_t> head, std::string_view comment) {
 }  // namespace
 
 bool IsOwnPictureHead(std::span<const std::uint8_t> head) {
-  const std::string comment = CommentText().substr(0, 255);
+  const std::string comment = CommentText().substr(0, gif::kMaxSubBlockSize);
   return IsOwnGif(head, comment) || IsOwnPng(head, comment);
 }
 

@@ -28,7 +28,7 @@ void WriteComment(ByteSink& sink) {
   const std::string text = CommentText();
   // One sub-block holds at most 255 bytes; the project's values keep far
   // below that, and a longer text would be cut rather than break the stream.
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
+  const std::size_t length = std::min(text.size(), gif::kMaxSubBlockSize);
   sink.Append(gif::kExtensionIntroducer);
   sink.Append(gif::kCommentLabel);
   sink.Append(static_cast<std::uint8_t>(length));
