@@ -28,6 +28,7 @@
 #include "generation/synthesis.h"
 #include "gif/lzw_encoder.h"
 #include "largest_job.h"
+#include "support/picture_frames.h"
 
 namespace zorella {
 namespace {
@@ -37,6 +38,7 @@ using bench::GiflibEncode;
 using bench::kFrames;
 using bench::kJobs;
 using bench::kSize;
+using test_support::EncodeFrame;
 
 // Keeps the last frame's bytes only: what a worker hands to the file.
 class ReusedSink final : public ByteSink {
@@ -51,13 +53,6 @@ class ReusedSink final : public ByteSink {
  private:
   std::vector<std::uint8_t> bytes_;
 };
-
-// The image data of one field, row by row, as a writer's frame makes them.
-void EncodeFrame(const PixelField& field, LzwEncoder& encoder, ByteSink& sink) {
-  encoder.BeginImageData(sink);
-  for (int row = 0; row < field.height(); ++row) encoder.EncodeRow(field.Row(row));
-  encoder.EndImageData();
-}
 
 std::size_t OurEncode(int job, LzwEncoder& encoder, ReusedSink& sink) {
   std::size_t bytes = 0;
