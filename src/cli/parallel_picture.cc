@@ -365,6 +365,12 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
   const std::uint64_t base = placed != nullptr ? placed->Begin() : 0;
   FramePipeline pipeline(settings, parameters, options, jobs, placed, base);
   std::vector<std::thread> workers;
+  // On every way out: the workers end, and so does the placed part.
+  const auto end_workers = [&] {
+    pipeline.Stop();
+    for (std::thread& worker : workers) worker.join();
+    if (placed != nullptr) placed->End(pipeline.end());
+  };
   bool complete = true;
   try {
     workers.reserve(static_cast<std::size_t>(jobs));
@@ -413,14 +419,10 @@ bool WritePictureOnThreads(const RunSettings& settings, PatternParameters& param
       if (complete && progress && !progress(pipeline.rows_done())) complete = false;
     }
   } catch (...) {
-    pipeline.Stop();
-    for (std::thread& worker : workers) worker.join();
-    if (placed != nullptr) placed->End(pipeline.end());
+    end_workers();
     throw;
   }
-  pipeline.Stop();
-  for (std::thread& worker : workers) worker.join();
-  if (placed != nullptr) placed->End(pipeline.end());
+  end_workers();
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
   if (!complete) return false;
   writer.Finish();
