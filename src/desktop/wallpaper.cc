@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "desktop/literals.h"
+#include "shared/text_split.h"
 
 namespace zorella {
 namespace {
@@ -88,13 +89,7 @@ std::variant<std::vector<std::string>, std::string> SchemaKeys(ProcessRunner& ru
     return "the gsettings schema " + schema + " is not installed";
   }
   std::vector<std::string> keys;
-  std::size_t start = 0;
-  while (start < listed.out.size()) {
-    std::size_t end = listed.out.find('\n', start);
-    if (end == std::string::npos) end = listed.out.size();
-    if (end > start) keys.push_back(listed.out.substr(start, end - start));
-    start = end + 1;
-  }
+  for (const std::string_view key : Lines(listed.out)) keys.emplace_back(key);
   return keys;
 }
 
@@ -205,15 +200,11 @@ Reason SetXfce(const Request& request) {
     }
     list.push_back(item);
   };
-  std::size_t start = 0;
-  while (start < listed.out.size()) {
-    std::size_t end = listed.out.find('\n', start);
-    if (end == std::string::npos) end = listed.out.size();
-    if (const auto backdrop = BackdropOf(listed.out.substr(start, end - start))) {
+  for (const std::string_view line : Lines(listed.out)) {
+    if (const auto backdrop = BackdropOf(line)) {
       add(monitors, backdrop->monitor);
       add(workspaces, backdrop->workspace);
     }
-    start = end + 1;
   }
   if (monitors.empty()) return "xfce4-desktop lists no monitor under /backdrop";
   ProcessResult counted;
@@ -452,18 +443,14 @@ DesktopSession DetectDesktop(const EnvironmentLookup& environment) {
         {"sway", Desktop::kSway, "sway"},
         {"hyprland", Desktop::kHyprland, "Hyprland"},
     };
-    std::size_t start = 0;
-    while (start <= listed->size()) {
-      std::size_t end = listed->find(':', start);
-      if (end == std::string::npos) end = listed->size();
-      const std::string entry = Lower(std::string_view(*listed).substr(start, end - start));
+    for (const std::string_view part : Split(*listed, ':')) {
+      const std::string entry = Lower(part);
       for (const Known& known : kKnown) {
         if (entry == known.entry) {
           return {known.desktop,
                   std::string(known.name) + " (XDG_CURRENT_DESKTOP=" + *listed + ")"};
         }
       }
-      start = end + 1;
     }
   }
   if (set("SWAYSOCK")) return {Desktop::kSway, "sway (SWAYSOCK)"};

@@ -12,25 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "shared/text_split.h"
+
 namespace zorella {
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(separator, start), text.size());
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines = Split(text, '\n');
-  std::erase_if(lines, [](std::string_view line) { return line.empty(); });
-  return lines;
-}
 
 std::optional<std::int64_t> Number(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
