@@ -213,6 +213,15 @@ std::vector<ShortMessage> NotesOff() {
   return messages;
 }
 
+// Sends `message` through `out`: as many of its bytes as its kind has,
+// nothing for an unknown kind.
+void SendOn(RtMidiOut& out, ShortMessage message) {
+  const int length = ShortMessageLength(message);
+  if (length == 0) return;
+  const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
+  out.sendMessage(bytes, static_cast<std::size_t>(length));
+}
+
 // Sends the notes-off once more through a new JACK connection to the port
 // named `port_name`, for a close whose connection the server dropped before
 // it carried them; waits for the cycles that carry them (at most
@@ -227,10 +236,7 @@ void ResendNotesOffOnJack(const std::string& port_name) {
       out.openPort(port, std::string(kProgramName));
       if (!out.isPortOpen()) return;
       JackCycleCounter cycles;
-      for (ShortMessage message : NotesOff()) {
-        const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
-        out.sendMessage(bytes, 3);
-      }
+      for (ShortMessage message : NotesOff()) SendOn(out, message);
       cycles.Wait(3, kResendBound);
       out.closePort();
       return;
@@ -279,11 +285,8 @@ bool RtMidiPort::Open() {
 
 void RtMidiPort::Send(ShortMessage message) {
   if (!output_) return;
-  const int length = ShortMessageLength(message);
-  if (length == 0) return;
-  const unsigned char bytes[3] = {StatusOf(message), Data1Of(message), Data2Of(message)};
   try {
-    output_->out->sendMessage(bytes, static_cast<std::size_t>(length));
+    SendOn(*output_->out, message);
   } catch (...) {
   }
 }
