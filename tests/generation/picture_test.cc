@@ -253,53 +253,44 @@ TEST(WritePictureTest, TheDescriptorsCarryWidthAndHeight) {
   }
 }
 
+// Every form goes through the same frame loop: progress after each row of
+// each frame, and a stop there leaves an incomplete stream. A PNG is a still.
 TEST(WritePictureTest, ProgressSeesEveryRowAndCanStop) {
-  for (const PictureForm form : kForms) {
-    SCOPED_TRACE(form == PictureForm::kCompact ? "compact" : "default");
-    const RunSettings settings = MakeRunSettings(3, 12);
+  struct Case {
+    const char* name;
+    PictureForm form;
+    int count;
+    int stop_frame;  // the stop comes at row 5 of this frame
+  };
+  for (const Case& c :
+       {Case{"default", PictureForm::kDefault, 3, 2}, Case{"compact", PictureForm::kCompact, 3, 2},
+        Case{"png", PictureForm::kPng, 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    const RunSettings settings = MakeRunSettings(c.count, 12);
     PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
     std::vector<std::pair<int, int>> seen;
     MemorySink complete;
     EXPECT_TRUE(
-        WritePicture(settings, parameters, {.form = form}, complete, [&](int frame, int row) {
+        WritePicture(settings, parameters, {.form = c.form}, complete, [&](int frame, int row) {
           seen.emplace_back(frame, row);
           return true;
         }));
-    ASSERT_EQ(seen.size(), 36u);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.count) * 12);
     EXPECT_EQ(seen.front(), (std::pair{1, 1}));
-    EXPECT_EQ(seen.back(), (std::pair{3, 12}));
+    EXPECT_EQ(seen.back(), (std::pair{c.count, 12}));
+    if (c.form == PictureForm::kPng) {
+      const Bytes& stream = complete.bytes();
+      ASSERT_GE(stream.size(), 8u);
+      EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 8),
+                (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+    }
 
     MemorySink stopped;
-    EXPECT_FALSE(WritePicture(settings, parameters, {.form = form}, stopped,
-                              [](int frame, int row) { return !(frame == 2 && row == 5); }));
+    EXPECT_FALSE(
+        WritePicture(settings, parameters, {.form = c.form}, stopped,
+                     [&](int frame, int row) { return !(frame == c.stop_frame && row == 5); }));
     EXPECT_LT(stopped.bytes().size(), complete.bytes().size());
   }
-}
-
-// A PNG still goes through the same frame loop: progress after each row of
-// its one frame, and a stop there leaves an incomplete stream.
-TEST(WritePictureTest, APngStillSeesEveryRowAndCanStop) {
-  const RunSettings settings = MakeRunSettings(1, 12);
-  PatternParameters parameters{1, 1, 1, 1, 1, 1, 1};
-  std::vector<std::pair<int, int>> seen;
-  MemorySink complete;
-  EXPECT_TRUE(WritePicture(settings, parameters, {.form = PictureForm::kPng}, complete,
-                           [&](int frame, int row) {
-                             seen.emplace_back(frame, row);
-                             return true;
-                           }));
-  ASSERT_EQ(seen.size(), 12u);
-  EXPECT_EQ(seen.front(), (std::pair{1, 1}));
-  EXPECT_EQ(seen.back(), (std::pair{1, 12}));
-  const Bytes& stream = complete.bytes();
-  ASSERT_GE(stream.size(), 8u);
-  EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 8),
-            (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
-
-  MemorySink stopped;
-  EXPECT_FALSE(WritePicture(settings, parameters, {.form = PictureForm::kPng}, stopped,
-                            [](int, int row) { return row != 5; }));
-  EXPECT_LT(stopped.bytes().size(), stream.size());
 }
 
 // Only an animation sets the wave index: a still picture draws with the
